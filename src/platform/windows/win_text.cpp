@@ -40,7 +40,7 @@ std::string errorText(std::uint32_t code, const wchar_t* module) {
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
-  if (text.empty()) text = strf("error %lu", static_cast<unsigned long>(code));
+  if (text.empty()) text = strf("Windows error %lu", static_cast<unsigned long>(code));
   return text;
 }
 

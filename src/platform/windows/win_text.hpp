@@ -16,7 +16,7 @@ std::wstring widen(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string narrow(std::wstring_view utf16);
 
-// The system's text for a Windows error code (no trailing line break); "error N" when the
+// The system's text for a Windows error code (no trailing line break); "Windows error N" when the
 // system has none. `module` names a DLL whose message table holds the code (WinHTTP's
 // codes live in winhttp.dll), or is empty for the system's own table.
 std::string errorText(std::uint32_t code, const wchar_t* module = nullptr);
