@@ -395,7 +395,7 @@ describe('layout', () => {
       assert.equal((await size('#caption'))[1], 30);
       assert.equal((await size('#banner'))[1], 176);
       assert.equal((await size('#dock'))[1], 92);
-      assert.equal((await size('#langs'))[0] + 2, 292); // the list inside the window's 1 px border
+      assert.equal((await size('.win:has(#langs)'))[0], 292);
       assert.ok((await size('#play'))[0] >= 190);
       assert.equal((await size('#logo'))[1], 88);
 
@@ -404,6 +404,12 @@ describe('layout', () => {
       const out = process.env.PAGE_SCREENSHOT || path.join(repoRoot, 'build', 'page-screenshot.png');
       mkdirSync(path.dirname(out), { recursive: true });
       await page.screenshot({ path: out });
+
+      // A long status text is cut, never pushing the buttons out of the dock.
+      const play = await page.locator('#play').boundingBox();
+      await l.emit('onProgress', { done: 1, total: 2, file: 'data/' + 'muy-largo/'.repeat(40) + 'x.grf', message: 'Descargando…' });
+      assert.deepEqual(await page.locator('#play').boundingBox(), play);
+      assert.equal(await page.locator('#status').evaluate((e) => e.scrollWidth > e.clientWidth), true);
     });
   });
 });
