@@ -313,7 +313,7 @@ void HttpTestServer::serveConnection(Connection* connection) {
     }
     bool clientKeepsAlive =
         version == "HTTP/1.1" && !equalsIgnoreCase(request.header("Connection"), "close");
-    if (!answer(*connection, request) || !clientKeepsAlive) break;
+    if (!answer(*connection, request, clientKeepsAlive) || !clientKeepsAlive) break;
   }
   std::lock_guard lock(mutex_);
   ::shutdown(native(connection->socket), kShutSend);
@@ -322,7 +322,8 @@ void HttpTestServer::serveConnection(Connection* connection) {
 }
 
 // Sends the answer to one request; false when the connection must close afterwards.
-bool HttpTestServer::answer(Connection& connection, const HttpRecordedRequest& request) {
+bool HttpTestServer::answer(Connection& connection, const HttpRecordedRequest& request,
+                            bool keepAlive) {
   HttpFault fault = takeFault(request.path);
   if (fault.stallBeforeHeaders && !pause(fault.stallFor)) return false;
 
@@ -367,7 +368,7 @@ bool HttpTestServer::answer(Connection& connection, const HttpRecordedRequest& r
     }
   }
 
-  bool closeAfter = fault.noContentLength || fault.cutAfter >= 0;
+  bool closeAfter = !keepAlive || fault.noContentLength || fault.cutAfter >= 0;
   std::string head = strf("HTTP/1.1 %d %s\r\n", status, reasonPhrase(status));
   head += "Content-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n";
   if (!fault.noContentLength) head += strf("Content-Length: %lld\r\n", length);
