@@ -66,8 +66,8 @@ DevServer::DevServer(std::string root) : impl_(std::make_unique<Impl>()) {
     auto path = servedFile(impl_->root, req.path);
     std::error_code ec;
     auto size = path ? fs::file_size(fs::path(*path), ec) : 0;
-    auto file = path && !ec ? std::make_shared<std::ifstream>(fs::path(*path), std::ios::binary)
-                            : nullptr;
+    auto file =
+        path && !ec ? std::make_shared<std::ifstream>(fs::path(*path), std::ios::binary) : nullptr;
     if (!file || !*file) {
       res.status = 404;
       res.set_content("not found\n", "text/plain");
@@ -109,13 +109,18 @@ Result<int> DevServer::bind(const std::string& host, int port) {
   return fail(strf("cannot listen on %s port %d", host, port));
 }
 
-bool DevServer::serve() { return impl_->server.listen_after_bind(); }
+bool DevServer::serve() {
+  return impl_->server.listen_after_bind();
+}
 
-void DevServer::stop() { impl_->server.stop(); }
+void DevServer::stop() {
+  impl_->server.stop();
+}
 
 namespace {
 
-constexpr const char* kServeUsage = "usage: tarnwick-patch serve DIR [--host 127.0.0.1] [--port N]\n";
+constexpr const char* kServeUsage =
+    "usage: tarnwick-patch serve DIR [--host 127.0.0.1] [--port N]\n";
 
 int serveUsage(const char* problem) {
   std::fprintf(stderr, "tarnwick-patch serve: %s\n%s", problem, kServeUsage);
