@@ -49,7 +49,8 @@ struct Head {
   enum { Matched, Failed, Exhausted } status;
   std::string_view key;
   std::size_t afterEquals = 0;
-  std::size_t resume = 0;  // when Failed: where the next line start may be sought
+  // Where the search goes on when this line start fails, in the head or after it.
+  std::size_t retry = 0;
 };
 
 Head matchHead(std::string_view text, std::size_t pos, std::string_view table) {
@@ -57,19 +58,21 @@ Head matchHead(std::string_view text, std::size_t pos, std::string_view table) {
     return {Head::Failed, {}, 0, pos + 1};
   const std::size_t keyBegin = pos + table.size() + 2;
   // [^"]+ runs to the next quote, across line breaks. With no quote left, no later line can
-  // match either; a later line start before this quote would reach the same quote and fail
-  // or match exactly as this one does, so a failure resumes at the quote.
+  // match either. A later line start whose key also begins before this quote reaches the
+  // same quote and fails just as this one does, so a failure goes on at the one later line
+  // start that could differ: the one whose own `["` ends in this quote.
   const std::size_t quote = text.find('"', keyBegin);
   if (quote == npos) return {Head::Exhausted, {}, 0, 0};
-  if (quote == keyBegin || !hasAt(text, quote, "\"]")) return {Head::Failed, {}, 0, quote};
+  const std::size_t retry = quote - table.size() - 1;
+  if (quote == keyBegin || !hasAt(text, quote, "\"]")) return {Head::Failed, {}, 0, retry};
   const std::size_t eq = skipSpace(text, quote + 2);
-  if (eq == text.size() || text[eq] != '=') return {Head::Failed, {}, 0, eq};
-  return {Head::Matched, text.substr(keyBegin, quote - keyBegin), eq + 1, 0};
+  if (eq == text.size() || text[eq] != '=') return {Head::Failed, {}, 0, retry};
+  return {Head::Matched, text.substr(keyBegin, quote - keyBegin), eq + 1, retry};
 }
 
 // Runs `tail` at every line start where the table's head matches, leftmost first and without
-// overlap. `tail` returns the end of the whole match, or npos when the rest does not match
-// (then `resume` says where the search goes on).
+// overlap. `tail` sets the value and returns the end of the whole match, or npos when the
+// rest does not match.
 template <class Tail>
 std::vector<Assignment> scan(std::string_view text, std::string_view table, Tail tail) {
   std::vector<Assignment> found;
@@ -78,14 +81,13 @@ std::vector<Assignment> scan(std::string_view text, std::string_view table, Tail
     Head head = matchHead(text, start, table);
     if (head.status == Head::Exhausted) break;
     if (head.status == Head::Failed) {
-      pos = head.resume;
+      pos = head.retry;
       continue;
     }
     Assignment a{start, 0, head.key, {}};
-    std::size_t resume = head.afterEquals;
-    a.end = tail(head.afterEquals, a.value, resume);
+    a.end = tail(head.afterEquals, a.value);
     if (a.end == npos) {
-      pos = resume;
+      pos = head.retry;
       continue;
     }
     found.push_back(a);
@@ -99,14 +101,13 @@ std::vector<Assignment> scan(std::string_view text, std::string_view table, Tail
 std::vector<Assignment> findSettings(std::string_view text) {
   // \s*(.+?)\s*$
   return scan(text, kSettingsTable,
-              [text](std::size_t from, std::string_view& value, std::size_t& resume) {
+              [text](std::size_t from, std::string_view& value) {
                 const std::size_t first = skipSpace(text, from);
                 if (first == text.size()) {
                   // Only whitespace is left: the greedy \s* gives back just enough for the
                   // value's one character, the last one that is not LF.
                   std::size_t last = text.size();
                   while (last > from && text[last - 1] == '\n') --last;
-                  resume = npos;
                   if (last == from) return npos;
                   value = text.substr(last - 1, 1);
                   return text.size();
@@ -124,11 +125,10 @@ std::vector<Assignment> findSettings(std::string_view text) {
 std::vector<Assignment> findSwitches(std::string_view text) {
   // \s*(\d+)\s*$
   return scan(text, kSwitchesTable,
-              [text](std::size_t from, std::string_view& value, std::size_t& resume) {
+              [text](std::size_t from, std::string_view& value) {
                 const std::size_t first = skipSpace(text, from);
                 std::size_t digitsEnd = first;
                 while (digitsEnd < text.size() && isDigit(text[digitsEnd])) ++digitsEnd;
-                resume = digitsEnd;
                 if (digitsEnd == first) return npos;
                 value = text.substr(first, digitsEnd - first);
                 return endOfTrailingSpace(text, digitsEnd);
