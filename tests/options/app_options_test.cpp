@@ -159,5 +159,45 @@ TEST_F(AppOptions, FirstRunIgnoresAFailedSave) {
   EXPECT_EQ(dir.read("savedata"), "not a folder");
 }
 
+TEST_F(AppOptions, ZoomOnceTurnsTheSwitchOnOnlyOnce) {
+  writeFile("-- x\nCmdOnOffList[\"/zoom\"] = 0\nCmdOnOffList[\"/fog\"] = 0\n");
+  app.enableZoomOnce();
+  EXPECT_EQ(file(), "-- x\r\nCmdOnOffList[\"/zoom\"] = 1\r\nCmdOnOffList[\"/fog\"] = 0\r\n");
+  EXPECT_TRUE(patcher.state.ZoomDefault);
+  Patcher reloaded;
+  reloaded.root = dir.root();
+  reloaded.loadState();
+  EXPECT_TRUE(reloaded.state.ZoomDefault);
+
+  writeFile("CmdOnOffList[\"/zoom\"] = 0\n");  // the player's own choice afterwards
+  app.enableZoomOnce();
+  EXPECT_EQ(file(), "CmdOnOffList[\"/zoom\"] = 0\n");
+}
+
+TEST_F(AppOptions, ZoomOnceTriesAgainNextTimeWhenNothingWasWritten) {
+  app.enableZoomOnce();  // no file
+  EXPECT_FALSE(dir.exists("savedata/OptionInfo.lua"));
+
+  writeFile("OptionInfoList[\"WIDTH\"] = 1024\n");  // no switch table
+  app.enableZoomOnce();
+  EXPECT_EQ(file(), "OptionInfoList[\"WIDTH\"] = 1024\n");
+
+  writeFile("CmdOnOffList[\"/zoom\"] = 0\n");
+  dir.write("savedata/OptionInfo.lua.tmp/blocker", "x");  // the write fails
+  app.enableZoomOnce();
+  EXPECT_EQ(file(), "CmdOnOffList[\"/zoom\"] = 0\n");
+
+  EXPECT_FALSE(patcher.state.ZoomDefault);
+  EXPECT_FALSE(dir.exists("launcher/state.json"));
+}
+
+TEST_F(AppOptions, ZoomOnceIgnoresAStateThatCannotBeSaved) {
+  writeFile("CmdOnOffList[\"/zoom\"] = 0\n");
+  dir.write("launcher", "not a folder");
+  app.enableZoomOnce();
+  EXPECT_EQ(file(), "CmdOnOffList[\"/zoom\"] = 1\r\n");
+  EXPECT_TRUE(patcher.state.ZoomDefault);
+}
+
 }  // namespace
 }  // namespace ql
