@@ -27,8 +27,7 @@ OptionsState App::getOptions() {
 }
 
 Status App::saveOptions(const GameOptions& options) {
-  if (options.Width < 640 || options.Height < 480 || options.Width > 7680 ||
-      options.Height > 4320)
+  if (options.Width < 640 || options.Height < 480 || options.Width > 7680 || options.Height > 4320)
     return fail(strf("resolución no válida: %lldx%lld", options.Width, options.Height));
   OptionLines lines = optionLines(options);
   return luafile::fullSave(optionsPath(), lines.settings, lines.switches);

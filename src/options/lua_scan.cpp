@@ -8,8 +8,12 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::size_t skipSpace(std::string_view text, std::size_t pos) {
   while (pos < text.size() && isSpace(text[pos])) ++pos;
@@ -100,39 +104,37 @@ std::vector<Assignment> scan(std::string_view text, std::string_view table, Tail
 
 std::vector<Assignment> findSettings(std::string_view text) {
   // \s*(.+?)\s*$
-  return scan(text, kSettingsTable,
-              [text](std::size_t from, std::string_view& value) {
-                const std::size_t first = skipSpace(text, from);
-                if (first == text.size()) {
-                  // Only whitespace is left: the greedy \s* gives back just enough for the
-                  // value's one character, the last one that is not LF.
-                  std::size_t last = text.size();
-                  while (last > from && text[last - 1] == '\n') --last;
-                  if (last == from) return npos;
-                  value = text.substr(last - 1, 1);
-                  return text.size();
-                }
-                // The value is the rest of that line without its trailing whitespace.
-                std::size_t lineEnd = text.find('\n', first);
-                if (lineEnd == npos) lineEnd = text.size();
-                std::size_t valueEnd = lineEnd;
-                while (isSpace(text[valueEnd - 1])) --valueEnd;  // stops at `first`
-                value = text.substr(first, valueEnd - first);
-                return endOfTrailingSpace(text, valueEnd);
-              });
+  return scan(text, kSettingsTable, [text](std::size_t from, std::string_view& value) {
+    const std::size_t first = skipSpace(text, from);
+    if (first == text.size()) {
+      // Only whitespace is left: the greedy \s* gives back just enough for the
+      // value's one character, the last one that is not LF.
+      std::size_t last = text.size();
+      while (last > from && text[last - 1] == '\n') --last;
+      if (last == from) return npos;
+      value = text.substr(last - 1, 1);
+      return text.size();
+    }
+    // The value is the rest of that line without its trailing whitespace.
+    std::size_t lineEnd = text.find('\n', first);
+    if (lineEnd == npos) lineEnd = text.size();
+    std::size_t valueEnd = lineEnd;
+    while (isSpace(text[valueEnd - 1])) --valueEnd;  // stops at `first`
+    value = text.substr(first, valueEnd - first);
+    return endOfTrailingSpace(text, valueEnd);
+  });
 }
 
 std::vector<Assignment> findSwitches(std::string_view text) {
   // \s*(\d+)\s*$
-  return scan(text, kSwitchesTable,
-              [text](std::size_t from, std::string_view& value) {
-                const std::size_t first = skipSpace(text, from);
-                std::size_t digitsEnd = first;
-                while (digitsEnd < text.size() && isDigit(text[digitsEnd])) ++digitsEnd;
-                if (digitsEnd == first) return npos;
-                value = text.substr(first, digitsEnd - first);
-                return endOfTrailingSpace(text, digitsEnd);
-              });
+  return scan(text, kSwitchesTable, [text](std::size_t from, std::string_view& value) {
+    const std::size_t first = skipSpace(text, from);
+    std::size_t digitsEnd = first;
+    while (digitsEnd < text.size() && isDigit(text[digitsEnd])) ++digitsEnd;
+    if (digitsEnd == first) return npos;
+    value = text.substr(first, digitsEnd - first);
+    return endOfTrailingSpace(text, digitsEnd);
+  });
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> findKeyLines(std::string_view text,

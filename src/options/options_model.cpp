@@ -12,9 +12,23 @@ namespace ql {
 namespace {
 
 constexpr std::array<Resolution, 17> kStandardModes{{
-    {1024, 768},  {1152, 864},  {1280, 720},  {1280, 800},  {1280, 960},  {1280, 1024},
-    {1366, 768},  {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080},
-    {1920, 1200}, {2560, 1080}, {2560, 1440}, {3440, 1440}, {3840, 2160},
+    {1024, 768},
+    {1152, 864},
+    {1280, 720},
+    {1280, 800},
+    {1280, 960},
+    {1280, 1024},
+    {1366, 768},
+    {1440, 900},
+    {1600, 900},
+    {1600, 1200},
+    {1680, 1050},
+    {1920, 1080},
+    {1920, 1200},
+    {2560, 1080},
+    {2560, 1440},
+    {3440, 1440},
+    {3840, 2160},
 }};
 
 constexpr std::array<Resolution, 4> kFirstRunSizes{{
@@ -24,7 +38,9 @@ constexpr std::array<Resolution, 4> kFirstRunSizes{{
     {1280, 720},
 }};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Fixed-point with six decimals, independent of the process locale (the window toolkit may
 // switch it to one with a decimal comma).
@@ -34,13 +50,15 @@ std::string fixed6(double value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string flagText(bool on) { return on ? "1" : "0"; }
+std::string flagText(bool on) {
+  return on ? "1" : "0";
+}
 
 }  // namespace
 
 Result<GameOptions> decodeGameOptions(const json::Value& value) {
-  GameOptions options{0,     0,     false, 0,     false, 0,     0,     false, false,
-                      false, false, false, false, false, false, 0,     false};
+  GameOptions options{0,     0,     false, 0,     false, 0,     0, false, false,
+                      false, false, false, false, false, false, 0, false};
   if (auto read = json::read(value, options, "value"); !read) return std::unexpected(read.error());
   return options;
 }
@@ -153,10 +171,10 @@ OptionLines optionLines(const GameOptions& o) {
       {"Indoor_ViewDistance", fixed6(0.75 * static_cast<double>(distance))},
   };
   lines.switches = {
-      {"/bgm", flagText(o.Bgm)},           {"/sound", flagText(o.Sound)},
-      {"/fog", flagText(o.Fog)},           {"/lightmap", flagText(o.Lightmap)},
-      {"/effect", flagText(o.Effects)},    {"/mineffect", flagText(o.MinEffects)},
-      {"/aura", flagText(o.Aura)},         {"/zoom", flagText(o.ExtendedZoom)},
+      {"/bgm", flagText(o.Bgm)},        {"/sound", flagText(o.Sound)},
+      {"/fog", flagText(o.Fog)},        {"/lightmap", flagText(o.Lightmap)},
+      {"/effect", flagText(o.Effects)}, {"/mineffect", flagText(o.MinEffects)},
+      {"/aura", flagText(o.Aura)},      {"/zoom", flagText(o.ExtendedZoom)},
   };
   return lines;
 }

@@ -55,8 +55,8 @@ TEST_F(AppOptions, GetOptionsReadsTheFileAndListsItsSize) {
 }
 
 TEST_F(AppOptions, SaveOptionsRefusesSizesOutsideTheLimits) {
-  const std::pair<std::int64_t, std::int64_t> refused[] = {
-      {639, 480}, {640, 479}, {7681, 4320}, {7680, 4321}, {-1, 720}, {0, 0}};
+  const std::pair<std::int64_t, std::int64_t> refused[] = {{639, 480},   {640, 479}, {7681, 4320},
+                                                           {7680, 4321}, {-1, 720},  {0, 0}};
   for (const auto& [w, h] : refused) {
     GameOptions o;
     o.Width = w;
@@ -78,8 +78,9 @@ TEST_F(AppOptions, SaveOptionsRefusesSizesOutsideTheLimits) {
 }
 
 TEST_F(AppOptions, SaveOptionsEditsOnlyItsOwnKeys) {
-  writeFile("-- keep me\nOptionInfoList[\"GAMMA\"] = 3\nOptionInfoList[\"WIDTH\"]=800\n"
-            "CmdOnOffList[\"/other\"] = 7\n");
+  writeFile(
+      "-- keep me\nOptionInfoList[\"GAMMA\"] = 3\nOptionInfoList[\"WIDTH\"]=800\n"
+      "CmdOnOffList[\"/other\"] = 7\n");
   GameOptions o;
   o.Width = 1024;
   o.Height = 768;
@@ -87,8 +88,9 @@ TEST_F(AppOptions, SaveOptionsEditsOnlyItsOwnKeys) {
   o.Bgm = false;
   ASSERT_TRUE(app.saveOptions(o));
   const std::string text = file();
-  EXPECT_TRUE(text.starts_with("-- keep me\r\nOptionInfoList[\"GAMMA\"] = 3\r\n"
-                               "OptionInfoList[\"WIDTH\"] = 1024\r\nCmdOnOffList[\"/other\"] = 7\r\n"))
+  EXPECT_TRUE(
+      text.starts_with("-- keep me\r\nOptionInfoList[\"GAMMA\"] = 3\r\n"
+                       "OptionInfoList[\"WIDTH\"] = 1024\r\nCmdOnOffList[\"/other\"] = 7\r\n"))
       << text;
   EXPECT_NE(text.find("OptionInfoList[\"Outdoor_ViewDistance\"] = 1500.000000\r\n"),
             std::string::npos);
@@ -129,7 +131,8 @@ TEST_F(AppOptions, FirstRunWritesTheWholeSetForTheScreen) {
 }
 
 TEST_F(AppOptions, FirstRunLeavesAFileWithAUsableWidthAlone) {
-  const std::string text = "OptionInfoList[\"WIDTH\"] = 1024\nOptionInfoList[\"ISFULLSCREENMODE\"] = 1\n";
+  const std::string text =
+      "OptionInfoList[\"WIDTH\"] = 1024\nOptionInfoList[\"ISFULLSCREENMODE\"] = 1\n";
   writeFile(text);
   app.firstRunOptions();
   EXPECT_EQ(file(), text);
@@ -137,8 +140,9 @@ TEST_F(AppOptions, FirstRunLeavesAFileWithAUsableWidthAlone) {
 
 TEST_F(AppOptions, FirstRunRewritesAZeroWidthKeepingTheFilesOtherValues) {
   screen = {0, 0};
-  writeFile("OptionInfoList[\"WIDTH\"] = 0\nOptionInfoList[\"ISFULLSCREENMODE\"] = 1\n"
-            "OptionInfoList[\"Bgm_Volume\"] = 12\nCmdOnOffList[\"/zoom\"] = 0\nother = 1\n");
+  writeFile(
+      "OptionInfoList[\"WIDTH\"] = 0\nOptionInfoList[\"ISFULLSCREENMODE\"] = 1\n"
+      "OptionInfoList[\"Bgm_Volume\"] = 12\nCmdOnOffList[\"/zoom\"] = 0\nother = 1\n");
   app.firstRunOptions();
   GameOptions o = app.getOptions().Options;
   EXPECT_EQ(o.Width, 1280);
@@ -146,10 +150,11 @@ TEST_F(AppOptions, FirstRunRewritesAZeroWidthKeepingTheFilesOtherValues) {
   EXPECT_FALSE(o.Fullscreen);
   EXPECT_EQ(o.BgmVolume, 12);
   EXPECT_FALSE(o.ExtendedZoom);
-  EXPECT_TRUE(file().starts_with("OptionInfoList[\"WIDTH\"] = 1280\r\n"
-                                 "OptionInfoList[\"ISFULLSCREENMODE\"] = 0\r\n"
-                                 "OptionInfoList[\"Bgm_Volume\"] = 12\r\n"
-                                 "CmdOnOffList[\"/zoom\"] = 0\r\nother = 1\r\n"))
+  EXPECT_TRUE(
+      file().starts_with("OptionInfoList[\"WIDTH\"] = 1280\r\n"
+                         "OptionInfoList[\"ISFULLSCREENMODE\"] = 0\r\n"
+                         "OptionInfoList[\"Bgm_Volume\"] = 12\r\n"
+                         "CmdOnOffList[\"/zoom\"] = 0\r\nother = 1\r\n"))
       << file();
 }
 

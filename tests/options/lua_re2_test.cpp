@@ -35,8 +35,8 @@ std::vector<Found> re2All(const RE2& re, const std::string& text) {
   std::size_t pos = 0;
   while (pos <= text.size() && re.Match(text, pos, text.size(), RE2::UNANCHORED, groups, 3)) {
     std::size_t begin = groups[0].data() - text.data();
-    found.push_back({begin, begin + groups[0].size(), std::string(groups[1]),
-                     std::string(groups[2])});
+    found.push_back(
+        {begin, begin + groups[0].size(), std::string(groups[1]), std::string(groups[2])});
     pos = found.back().end;
   }
   return found;
@@ -106,7 +106,8 @@ class FileMaker {
 
   Values values() {
     Values values;
-    for (int i = 1 + pick(4); i > 0; --i) values[pick(3) ? one(kCommon) : one(kKeys)] = one(kValues);
+    for (int i = 1 + pick(4); i > 0; --i)
+      values[pick(3) ? one(kCommon) : one(kKeys)] = one(kValues);
     return values;
   }
 
@@ -114,19 +115,36 @@ class FileMaker {
 
  private:
   static inline const std::vector<std::string> kTables{
-      "OptionInfoList", "CmdOnOffList", "OptionInfoList", "CmdOnOffList", "optioninfolist",
-      "OptionInfoLis",  "CmdOnOffListX", "Other"};
-  static inline const std::vector<std::string> kKeys{
-      "WIDTH", "HEIGHT", "/zoom", "/fog", "OLD_WIDTH", "a.b", "(x|y)*", "$1", "\\d+", "^k$",
-      "k\xff", "\xc3\xa9", "a\nb", "x]y", "[", "?", "a\rb", "WIDTH ", std::string("n\0l", 3)};
-  static inline const std::vector<std::string> kSpace{"",   "",   " ",  "  ", "\t", "\r",
+      "OptionInfoList", "CmdOnOffList",  "OptionInfoList", "CmdOnOffList",
+      "optioninfolist", "OptionInfoLis", "CmdOnOffListX",  "Other"};
+  static inline const std::vector<std::string> kKeys{"WIDTH",
+                                                     "HEIGHT",
+                                                     "/zoom",
+                                                     "/fog",
+                                                     "OLD_WIDTH",
+                                                     "a.b",
+                                                     "(x|y)*",
+                                                     "$1",
+                                                     "\\d+",
+                                                     "^k$",
+                                                     "k\xff",
+                                                     "\xc3\xa9",
+                                                     "a\nb",
+                                                     "x]y",
+                                                     "[",
+                                                     "?",
+                                                     "a\rb",
+                                                     "WIDTH ",
+                                                     std::string("n\0l", 3)};
+  static inline const std::vector<std::string> kSpace{"",   "",   " ",  "  ",  "\t",   "\r",
                                                       "\f", "\v", "\n", " \n", "\r\n", "\n\n "};
   static inline const std::vector<std::string> kValues{
-      "1",    "0",       "00",   "1280",    "-5", "1.5e3", "\"1024\"", "800;", "1 -- c",
-      "",     "x y",     "9x",   "\xff\xfe", "\xe9t", "$&", "\\1",     "0x1p3", "\"",
-      "a\"b", "OptionInfoList[\"WIDTH\"] = 2"};
-  static inline const std::vector<std::string> kCommon{"WIDTH", "/zoom", "/fog", "1", "0",
-                                                       "00",    "1280"};
+      "1",     "0",        "00",       "1280",   "-5",
+      "1.5e3", "\"1024\"", "800;",     "1 -- c", "",
+      "x y",   "9x",       "\xff\xfe", "\xe9t",  "$&",
+      "\\1",   "0x1p3",    "\"",       "a\"b",   "OptionInfoList[\"WIDTH\"] = 2"};
+  static inline const std::vector<std::string> kCommon{"WIDTH", "/zoom", "/fog", "1",
+                                                       "0",     "00",    "1280"};
   static inline const std::vector<std::string> kLineEnds{"\n", "\n", "\r\n", "\r\n", "\r", "\n\n"};
   static inline const std::vector<std::string> kPrefixes{"", "", "", "", " ", "\t", "--", "\xef"};
 
@@ -203,8 +221,8 @@ TEST(OptionsFileScannersAgainstRe2, KeyEditing) {
     const std::string text = maker.file();
     const std::string table = maker.table();
     const Values values = maker.values();
-    SCOPED_TRACE(testing::Message() << "seed " << seed << " table " << table << ": "
-                                    << testing::PrintToString(text));
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << seed << " table " << table << ": " << testing::PrintToString(text));
     const std::string expected = re2SetLuaKeys(text, table, values);
     ASSERT_EQ(setLuaKeys(text, table, values), expected);
     // Count edits that replaced lines, not only appends.

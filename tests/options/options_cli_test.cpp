@@ -42,18 +42,18 @@ class OptionsCommand : public ::testing::Test {
 };
 
 TEST_F(OptionsCommand, GetPrintsTheStateAsThePageReceivesIt) {
-  dir.write("savedata/OptionInfo.lua", "OptionInfoList[\"WIDTH\"] = 1600\r\n"
-                                       "OptionInfoList[\"HEIGHT\"] = 900\r\nCmdOnOffList[\"/fog\"] = 0\r\n");
+  dir.write("savedata/OptionInfo.lua",
+            "OptionInfoList[\"WIDTH\"] = 1600\r\n"
+            "OptionInfoList[\"HEIGHT\"] = 900\r\nCmdOnOffList[\"/fog\"] = 0\r\n");
   Outcome r = run({"get", "--screen", "1366x768"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            R"({"options":{"width":1600,"height":900,"fullscreen":false,"textureMode":2,)"
-            R"("trilinear":false,"bgmVolume":100,"effectVolume":64,"bgm":true,"sound":true,)"
-            R"("fog":false,"lightmap":true,"effects":true,"minEffects":false,"aura":true,)"
-            R"("extendedZoom":true,"viewDistance":500,"lockMouse":false},"resolutions":[)"
-            R"({"width":1024,"height":768},{"width":1280,"height":720},)"
-            R"({"width":1366,"height":768},{"width":1600,"height":900}]})"
-            "\n");
+  EXPECT_EQ(r.out, R"({"options":{"width":1600,"height":900,"fullscreen":false,"textureMode":2,)"
+                   R"("trilinear":false,"bgmVolume":100,"effectVolume":64,"bgm":true,"sound":true,)"
+                   R"("fog":false,"lightmap":true,"effects":true,"minEffects":false,"aura":true,)"
+                   R"("extendedZoom":true,"viewDistance":500,"lockMouse":false},"resolutions":[)"
+                   R"({"width":1024,"height":768},{"width":1280,"height":720},)"
+                   R"({"width":1366,"height":768},{"width":1600,"height":900}]})"
+                   "\n");
 }
 
 TEST_F(OptionsCommand, SetSavesTheJsonObjectOnStdin) {

@@ -9,19 +9,51 @@ namespace {
 
 TEST(OptionNumber, DecimalTextsTruncateTowardZero) {
   const std::pair<const char*, std::int64_t> numbers[] = {
-      {"1280", 1280},       {"1280.0", 1280},   {"1.28e3", 1280},   {"500.000000", 500},
-      {"1.9", 1},           {"-1.9", -1},       {"-0.5", 0},        {"+3", 3},
-      {"5.", 5},            {".5", 0},          {"1E2", 100},       {"12e-1", 1},
-      {"1e-400", 0},        {"-1e-400", 0},     {"0.000e999", 0},   {"007", 7},
+      {"1280", 1280},
+      {"1280.0", 1280},
+      {"1.28e3", 1280},
+      {"500.000000", 500},
+      {"1.9", 1},
+      {"-1.9", -1},
+      {"-0.5", 0},
+      {"+3", 3},
+      {"5.", 5},
+      {".5", 0},
+      {"1E2", 100},
+      {"12e-1", 1},
+      {"1e-400", 0},
+      {"-1e-400", 0},
+      {"0.000e999", 0},
+      {"007", 7},
       {"0.99999999999999999999", 1},  // the double is 1.0
       {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
   };
   for (const auto& [text, value] : numbers) EXPECT_EQ(optionNumber(text), value) << text;
 
   const char* notNumbers[] = {
-      "",     "+",      "-",   ".",   "e5",   "1e",       "1e+",  "+-5",  "--5",
-      "0x10", "0x1p3",  "inf", "-inf", "nan", "infinity", "1e400", "1,5", "1_000",
-      " 5",   "5 ",     "5;",  "1.2.3", "\"5\"",
+      "",
+      "+",
+      "-",
+      ".",
+      "e5",
+      "1e",
+      "1e+",
+      "+-5",
+      "--5",
+      "0x10",
+      "0x1p3",
+      "inf",
+      "-inf",
+      "nan",
+      "infinity",
+      "1e400",
+      "1,5",
+      "1_000",
+      " 5",
+      "5 ",
+      "5;",
+      "1.2.3",
+      "\"5\"",
       "9223372036854775807",  // rounds to 2^63 as a double, one past the largest integer
       "1e19",
   };
@@ -30,11 +62,11 @@ TEST(OptionNumber, DecimalTextsTruncateTowardZero) {
 
 TEST(OptionsFromTables, MapsNumbersFlagsAndSwitches) {
   luafile::Tables tables;
-  tables.settings = {{"WIDTH", "1920.7"},     {"HEIGHT", "1080"},
-                     {"TEXTUREMODE", "5"},   {"Bgm_Volume", "1e1"},
-                     {"Effect_Volume", "x"}, {"Outdoor_ViewDistance", "750.500000"},
+  tables.settings = {{"WIDTH", "1920.7"},       {"HEIGHT", "1080"},
+                     {"TEXTUREMODE", "5"},      {"Bgm_Volume", "1e1"},
+                     {"Effect_Volume", "x"},    {"Outdoor_ViewDistance", "750.500000"},
                      {"ISFULLSCREENMODE", "2"}, {"Trilinear", "0.5"},
-                     {"LockMouse", "yes"},   {"OLD_WIDTH", "1"}};
+                     {"LockMouse", "yes"},      {"OLD_WIDTH", "1"}};
   tables.switches = {{"/bgm", false}, {"/zoom", false}, {"/mineffect", true}};
   GameOptions o = optionsFromTables(tables);
   EXPECT_EQ(o.Width, 1920);
@@ -144,15 +176,30 @@ TEST(ScreenModes, FitTheScreenAndKeepTheCurrentSize) {
   P withOdd = all17;
   withOdd.insert(withOdd.begin() + 2, {1234, 567});
   const Case cases[] = {
-      {"defaults on a 1366 x 768 screen", 1280, 720, {1366, 768},
+      {"defaults on a 1366 x 768 screen",
+       1280,
+       720,
+       {1366, 768},
        {{1024, 768}, {1280, 720}, {1366, 768}}},
-      {"a current size larger than the screen is kept", 2560, 1440, {1920, 1080},
-       {{1024, 768}, {1152, 864}, {1280, 720}, {1280, 800}, {1280, 960}, {1280, 1024},
-        {1366, 768}, {1440, 900}, {1600, 900}, {1680, 1050}, {1920, 1080}, {2560, 1440}}},
+      {"a current size larger than the screen is kept",
+       2560,
+       1440,
+       {1920, 1080},
+       {{1024, 768},
+        {1152, 864},
+        {1280, 720},
+        {1280, 800},
+        {1280, 960},
+        {1280, 1024},
+        {1366, 768},
+        {1440, 900},
+        {1600, 900},
+        {1680, 1050},
+        {1920, 1080},
+        {2560, 1440}}},
       {"an unknown screen offers every standard mode", 1280, 720, {0, 0}, all17},
       {"plus a current size that is not standard", 1234, 567, {0, 0}, withOdd},
-      {"the screen's own size joins the list", 0, 0, {1100, 800},
-       {{1024, 768}, {1100, 800}}},
+      {"the screen's own size joins the list", 0, 0, {1100, 800}, {{1024, 768}, {1100, 800}}},
       {"a screen smaller than every mode, current size unset", 0, 0, {800, 600}, {{800, 600}}},
   };
   for (const auto& c : cases) {
@@ -184,8 +231,8 @@ TEST(DecodeGameOptions, AbsentMembersAreEmptyAndWrongTypesFail) {
   EXPECT_FALSE(decoded->Sound);
   EXPECT_FALSE(decoded->ExtendedZoom);
 
-  for (const char* bad : {R"({"width":"1024"})", R"({"width":1024.5})", R"({"fog":1})", "[]",
-                          R"("x")"})
+  for (const char* bad :
+       {R"({"width":"1024"})", R"({"width":1024.5})", R"({"fog":1})", "[]", R"("x")"})
     EXPECT_FALSE(decodeGameOptions(json::Value::parse(bad))) << bad;
 }
 

@@ -32,14 +32,14 @@ class VirtualDisplay {
   explicit VirtualDisplay(const char* geometry) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe(fds_) != 0) return;
     const std::string fd = std::to_string(fds_[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry,
-                          "-nolisten", "tcp", nullptr};
+    const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen", "0",
+                          geometry, "-nolisten",  "tcp",      nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds_[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv),
-                    environ) != 0)
+    if (posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) !=
+        0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds_[1]);
