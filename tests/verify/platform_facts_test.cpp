@@ -2,36 +2,15 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
-#include <cstdlib>
-#include <ctime>
-
-#include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "test_support/scoped_env.hpp"
 #include "test_support/temp_dir.hpp"
 
 #ifndef _WIN32
 namespace ql::platform {
 namespace {
 
-// Sets an environment variable for the length of a test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name), old_(getEnv(name)) {
-    setEnv(name_, value);
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setEnv(name_, *old_);
-    else
-      ::unsetenv(name_.c_str());
-    ::tzset();
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(LocalTime, FollowsTheMachinesTimeZone) {
   const auto t = std::chrono::system_clock::from_time_t(1704067200 + 3 * 3600 + 49 * 60 + 59);
