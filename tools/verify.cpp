@@ -55,10 +55,9 @@ struct ProgressLine {
   std::string File;
   std::string Message;
   static constexpr auto jsonFields() {
-    return std::tuple{json::field("done", &ProgressLine::Done),
-                      json::field("total", &ProgressLine::Total),
-                      json::field("file", &ProgressLine::File),
-                      json::field("message", &ProgressLine::Message)};
+    return std::tuple{
+        json::field("done", &ProgressLine::Done), json::field("total", &ProgressLine::Total),
+        json::field("file", &ProgressLine::File), json::field("message", &ProgressLine::Message)};
   }
 };
 
@@ -96,6 +95,7 @@ int run_verify(int argc, char** argv) {
   platform::HttpClientOptions http;
   http.caFile = args->caFile;
   auto patcher = NewPatcher(*cfg, args->dir, http);
+  patcher->env.replacesItself = false;
 
   progressFunc progress;
   if (args->json) {

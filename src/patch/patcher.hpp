@@ -70,6 +70,8 @@ struct PatcherEnv {
   std::function<std::chrono::steady_clock::time_point()> now;       // report throttles
   std::function<std::chrono::system_clock::time_point()> wallClock;  // manifest address, report
   std::function<platform::ScreenSize()> screenSize;                  // the report's screen check
+  // False in the companion tool: it brings the game up to date but never replaces its own file.
+  bool replacesItself = true;
 };
 
 struct VerifyResult {

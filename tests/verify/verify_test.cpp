@@ -145,6 +145,7 @@ class VerifyTest : public ::testing::Test {
     patcher->env.now = [this] { return clock += tick; };
     patcher->env.wallClock = [] { return kNow; };
     patcher->env.screenSize = [this] { return screen; };
+    patcher->env.replacesItself = replacesItself;
     return patcher->Verify([this](std::int64_t done, std::int64_t total, const std::string& file,
                                   const std::string& message) {
       if (message == kChecking) checking.push_back({done, total, file});
@@ -186,15 +187,14 @@ class VerifyTest : public ::testing::Test {
   FakeServer server;
   std::string launcherPath = dir.path("bin/tarnwick-launcher.exe");
   std::vector<std::string> started;
+  bool replacesItself = true;
   platform::ScreenSize screen{1920, 1080};
   std::chrono::steady_clock::time_point clock{};
   std::chrono::milliseconds tick{0};  // how far the clock moves each time it is read
   std::vector<ProgressReport> checking;
   std::function<void(const std::string& file, const std::string& message)> onProgress;
   std::unique_ptr<Patcher> patcher;
-
 };
-
 
 TEST_F(VerifyTest, RepairsDamagedAndMissingBaseFilesAndWritesTheWholeReport) {
   useFolder("A\xC3\xB1o/Quillmoor");  // Año
@@ -229,8 +229,7 @@ TEST_F(VerifyTest, RepairsDamagedAndMissingBaseFilesAndWritesTheWholeReport) {
                    "modo ventana.",
                    "Versión publicada: 7",
                    // readme.txt is present and never hashed; movie.bik and notes.txt are missing.
-                   "Archivos del juego: 2 revisados, 2 faltaban, 1 dañados",
-                   "  dañado: Music.GRF",
+                   "Archivos del juego: 2 revisados, 2 faltaban, 1 dañados", "  dañado: Music.GRF",
                    "Archivos de parches: 3 revisados y al día (idioma: es-cl)",
                    "Resultado: se repararon 3 archivos. Prueba abrir el juego."})));
   EXPECT_EQ(installed("Music.GRF"), "good music");
@@ -265,8 +264,8 @@ TEST_F(VerifyTest, ManifestThatCannotBeFetchedOrDecodedEndsTheReport) {
       EXPECT_EQ(message, prefix + c.cause);
     }
     EXPECT_THAT(linesOf(result.report),
-                ElementsAreArray(plus(head(false),
-                                      {"Pantalla: sin configurar todavía. El lanzador la deja en "
+                ElementsAreArray(
+                    plus(head(false), {"Pantalla: sin configurar todavía. El lanzador la deja en "
                                        "modo ventana al apretar Jugar.",
                                        "ERROR: " + message})));
     EXPECT_THAT(server.requests, ElementsAreArray({"/manifest.json"}));
@@ -367,6 +366,20 @@ TEST_F(VerifyTest, NewLauncherEndsTheRunWithoutTheRestOfTheReport) {
   EXPECT_THAT(std::vector<std::string>(lines.end() - 2, lines.end()),
               ElementsAreArray({"Archivos del juego: 1 revisados, 0 faltaban, 1 dañados",
                                 "  dañado: data.grf"}));
+}
+
+TEST_F(VerifyTest, ToolThatNeverReplacesItselfCompletesTheRun) {
+  dir.write("bin/tarnwick-launcher.exe", "old launcher");
+  manifest.Launcher = {"1.5.0", "/tarnwick-launcher.exe", digest("new launcher")};
+  server.files["/files/launcher/tarnwick-launcher.exe"] = "new launcher";
+  replacesItself = false;
+
+  auto result = verify();
+
+  ASSERT_TRUE(result.status) << result.status.error().message();
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(dir.read("bin/tarnwick-launcher.exe"), "old launcher");
+  EXPECT_THAT(linesOf(result.report), ::testing::Contains("Lanzador: 1.4.0"));
 }
 
 TEST_F(VerifyTest, ReportsHashingProgressAtMostEvery250Milliseconds) {
