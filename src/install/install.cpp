@@ -56,8 +56,8 @@ bool settle(const std::string& exePath, const Config& cfg, InstallDesktop& deskt
       // Nothing was at the target before: whatever a failed copy left there is incomplete
       // and must not be taken for the launcher by a later run.
       if (somethingAt(target)) (void)platform::removeFile(target);
-      desktop.message(copyFailedText(*chosen, copied.error().message()),
-                      kBoxOk | kBoxIconError, cfg);
+      desktop.message(copyFailedText(*chosen, copied.error().message()), kBoxOk | kBoxIconError,
+                      cfg);
       return true;
     }
   }
@@ -76,7 +76,9 @@ bool isGameFolder(const std::string& folder, const Config& cfg) {
   return false;
 }
 
-std::string rememberFile(const Config& cfg) { return nativePlaces(cfg).rememberFile; }
+std::string rememberFile(const Config& cfg) {
+  return nativePlaces(cfg).rememberFile;
+}
 
 std::string defaultInstallDir(const Config& cfg) {
   const InstallPlaces places = nativePlaces(cfg);

@@ -19,10 +19,10 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 
 // Where the installation puts things, under one platform's conventions.
 struct InstallPlaces {
-  std::string launcherFile;   // file name of the installed launcher
-  std::string rememberFile;   // the file that remembers the chosen install folder
-  std::string preferredDir;   // the default install folder when it is writable
-  std::string fallbackDir;    // the default install folder otherwise
+  std::string launcherFile;  // file name of the installed launcher
+  std::string rememberFile;  // the file that remembers the chosen install folder
+  std::string preferredDir;  // the default install folder when it is writable
+  std::string fallbackDir;   // the default install folder otherwise
 };
 
 // %LOCALAPPDATA%\tarnwick-launcher\install-dir.txt, %SystemDrive%\Quillmoor ("C:" when the

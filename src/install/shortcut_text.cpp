@@ -25,9 +25,9 @@ std::string shortcutCommand(const std::string& target, const std::string& workDi
                             const Config& cfg) {
   return "$d=[Environment]::GetFolderPath('Desktop');$s=(New-Object -ComObject "
          "WScript.Shell).CreateShortcut((Join-Path $d " +
-         powershellQuote(cfg.ServerTitle + ".lnk") + "));" + "$s.TargetPath=" +
-         powershellQuote(target) + ";$s.WorkingDirectory=" + powershellQuote(workDir) +
-         ";$s.Save()";
+         powershellQuote(cfg.ServerTitle + ".lnk") + "));" +
+         "$s.TargetPath=" + powershellQuote(target) +
+         ";$s.WorkingDirectory=" + powershellQuote(workDir) + ";$s.Save()";
 }
 
 std::vector<std::string> shortcutArguments(const std::string& command) {
@@ -73,12 +73,23 @@ std::string desktopEntryString(std::string_view value) {
   for (size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     switch (c) {
-      case '\\': out.append("\\\\"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      case ' ': out.append(i == 0 ? "\\s" : " "); break;
-      default: out.push_back(c);
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case ' ':
+        out.append(i == 0 ? "\\s" : " ");
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;

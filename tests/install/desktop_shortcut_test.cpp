@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "install/test_config.hpp"
 #include <sys/stat.h>
+#include "install/test_config.hpp"
 
 #include "test_support/temp_dir.hpp"
 
@@ -17,10 +17,10 @@ TEST(LinuxShortcut, SavesAnExecutableEntryOnTheDesktopAndInTheMenu) {
                               .applicationsDir = tmp.path("data/applications"),
                               .iconFile = tmp.path("data/tarnwick-launcher/icon.png")};
   const Config cfg = test::quillmoorConfig("Quill:moor");
-  saveShortcut("/j/d'antes $x/Quillmoor/tarnwick-launcher", "/j/d'antes $x/Quillmoor", cfg,
-               places);
+  saveShortcut("/j/d'antes $x/Quillmoor/tarnwick-launcher", "/j/d'antes $x/Quillmoor", cfg, places);
 
-  for (const char* entry : {"Escritorio/Quillmoor.desktop", "data/applications/Quillmoor.desktop"}) {
+  for (const char* entry :
+       {"Escritorio/Quillmoor.desktop", "data/applications/Quillmoor.desktop"}) {
     const std::string text = tmp.read(entry);
     EXPECT_NE(text.find("\nName=Quill:moor\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=\"/j/d'antes \\\\$x/Quillmoor/tarnwick-launcher\"\n"),

@@ -9,7 +9,9 @@
 namespace ql {
 namespace {
 
-Config configTitled(std::string title) { return test::quillmoorConfig(std::move(title)); }
+Config configTitled(std::string title) {
+  return test::quillmoorConfig(std::move(title));
+}
 
 EnvLookup fakeEnv(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](const std::string& name) -> std::optional<std::string> {
@@ -21,12 +23,9 @@ EnvLookup fakeEnv(std::map<std::string, std::string> vars) {
 
 TEST(FolderName, DropsReservedCharactersAndFallsBackToServerName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Quillmoor", "Quillmoor"},
-      {" <Quill:moor>? ", "Quillmoor"},
-      {"Año \"Épico\" 2", "Año Épico 2"},
-      {"\u00A0Quillmoor\u3000", "Quillmoor"},
-      {"<>:\"/\\|?* \t", "tarnwick"},
-      {"", "tarnwick"},
+      {"Quillmoor", "Quillmoor"},         {" <Quill:moor>? ", "Quillmoor"},
+      {"Año \"Épico\" 2", "Año Épico 2"}, {"\u00A0Quillmoor\u3000", "Quillmoor"},
+      {"<>:\"/\\|?* \t", "tarnwick"},     {"", "tarnwick"},
   };
   for (const auto& [title, name] : cases) EXPECT_EQ(folderName(configTitled(title)), name) << title;
 }
@@ -47,8 +46,7 @@ TEST(InstallPlaces, FollowWindowsConventions) {
 
 TEST(InstallPlaces, FollowXdgConventions) {
   const Config cfg = configTitled("Quillmoor");
-  auto places =
-      xdgPlaces(cfg, fakeEnv({{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/data/ana"}}));
+  auto places = xdgPlaces(cfg, fakeEnv({{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/data/ana"}}));
   EXPECT_EQ(places.launcherFile, "tarnwick-launcher");
   EXPECT_EQ(places.rememberFile, "/data/ana/tarnwick-launcher/install-dir.txt");
   EXPECT_EQ(places.preferredDir, "/home/ana/Quillmoor");

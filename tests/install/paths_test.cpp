@@ -35,12 +35,9 @@ TEST(PathRules, CleansWindowsPathsLexically) {
 
 TEST(PathRules, CleansPosixPathsLexically) {
   const CleanCase cases[] = {
-      {"/", "/"},
-      {"//home//ana/./Quillmoor/", "/home/ana/Quillmoor"},
-      {"/../x", "/x"},
-      {"a/../../b", "../b"},
-      {"a\\b", "a\\b"},
-      {"", "."},
+      {"/", "/"},       {"//home//ana/./Quillmoor/", "/home/ana/Quillmoor"},
+      {"/../x", "/x"},  {"a/../../b", "../b"},
+      {"a\\b", "a\\b"}, {"", "."},
   };
   for (const auto& c : cases) EXPECT_EQ(kPosixPaths.clean(c.in), c.out) << c.in;
 }
@@ -67,7 +64,10 @@ TEST(TextRules, FoldsCaseOfCommonScripts) {
   EXPECT_EQ(foldCase("ÀÉÎÕÜÑ×Ÿ"), "àéîõüñ×ÿ");
   EXPECT_EQ(foldCase("ĀĹŁŇŊŽİ"), "āĺłňŋži");
   EXPECT_EQ(foldCase("ΑΏЁЖ"), "αώёж");
-  EXPECT_EQ(foldCase("a\xff" "B"), "a\xff" "b");  // an invalid byte is kept
+  EXPECT_EQ(foldCase("a\xff"
+                     "B"),
+            "a\xff"
+            "b");  // an invalid byte is kept
 }
 
 TEST(TextRules, TrimsUnicodeWhiteSpaceAtBothEnds) {

@@ -120,10 +120,10 @@ class Settle : public testing::Test {
     if (!text) return std::nullopt;
     return *text;
   }
-  bool exists(const std::string& path) const { return platform::statFile(path).value().has_value(); }
-  std::string question(const std::string& folder) const {
-    return installQuestionText(cfg, folder);
+  bool exists(const std::string& path) const {
+    return platform::statFile(path).value().has_value();
   }
+  std::string question(const std::string& folder) const { return installQuestionText(cfg, folder); }
 
   test::TempDir tmp;
   const Config cfg = test::quillmoorConfig();

@@ -52,8 +52,8 @@ TEST(WindowsCommandLine, QuotesArgumentsForTheStandardParser) {
   };
   for (const auto& [arg, quoted] : cases) EXPECT_EQ(windowsQuoteArgument(arg), quoted) << arg;
 
-  const std::string command = shortcutCommand("C:\\Quillmoor\\tarnwick-launcher.exe",
-                                              "C:\\Quillmoor", kConfig);
+  const std::string command =
+      shortcutCommand("C:\\Quillmoor\\tarnwick-launcher.exe", "C:\\Quillmoor", kConfig);
   EXPECT_EQ(windowsCommandLine(shortcutArguments(command)),
             "-NoProfile -NonInteractive -WindowStyle Hidden -Command \"" + command + "\"");
 }

@@ -28,12 +28,12 @@ class LinuxDesktop final : public InstallDesktop {
     const GtkMessageType type = icon == kBoxIconQuestion ? GTK_MESSAGE_QUESTION
                                 : icon == kBoxIconError  ? GTK_MESSAGE_ERROR
                                                          : GTK_MESSAGE_INFO;
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type,
-                                               GTK_BUTTONS_NONE, "%s", text.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
+                                               "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), cfg.ServerTitle.c_str());
     if (question) {
-      gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Sí", kAnswerYes, "_No", kAnswerNo,
-                             "_Cancelar", kAnswerCancel, nullptr);
+      gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Sí", kAnswerYes, "_No", kAnswerNo, "_Cancelar",
+                             kAnswerCancel, nullptr);
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), kAnswerYes);
     } else {
       gtk_dialog_add_button(GTK_DIALOG(dialog), "_Aceptar", kAnswerOk);
@@ -71,8 +71,7 @@ class LinuxDesktop final : public InstallDesktop {
     return picked;
   }
 
-  void shortcut(const std::string& target, const std::string& workDir,
-                const Config& cfg) override {
+  void shortcut(const std::string& target, const std::string& workDir, const Config& cfg) override {
     saveShortcut(target, workDir, cfg, userShortcutPlaces(cfg));
   }
 
@@ -90,6 +89,8 @@ class LinuxDesktop final : public InstallDesktop {
 
 }  // namespace
 
-std::unique_ptr<InstallDesktop> systemDesktop() { return std::make_unique<LinuxDesktop>(); }
+std::unique_ptr<InstallDesktop> systemDesktop() {
+  return std::make_unique<LinuxDesktop>();
+}
 
 }  // namespace ql

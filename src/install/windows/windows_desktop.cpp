@@ -1,7 +1,7 @@
 // The install dialogs as the standard Windows message box and folder browser, the shortcut
 // through PowerShell's WScript.Shell object.
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <memory>
 
@@ -10,27 +10,14 @@
 #include "install/system_desktop.hpp"
 #include "patch/patcher.hpp"
 #include "platform/process.hpp"
+#include "platform/windows/utf16.hpp"
 
 namespace ql {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
+using platform::narrow;
+using platform::widen;
 
 bool isRegularFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -98,8 +85,7 @@ class WindowsDesktop final : public InstallDesktop {
     return picked;
   }
 
-  void shortcut(const std::string& target, const std::string& workDir,
-                const Config& cfg) override {
+  void shortcut(const std::string& target, const std::string& workDir, const Config& cfg) override {
     const std::optional<std::wstring> powershell = findOnPath(L"powershell");
     if (!powershell) return;
     std::vector<std::string> args = shortcutArguments(shortcutCommand(target, workDir, cfg));
@@ -129,6 +115,8 @@ class WindowsDesktop final : public InstallDesktop {
 
 }  // namespace
 
-std::unique_ptr<InstallDesktop> systemDesktop() { return std::make_unique<WindowsDesktop>(); }
+std::unique_ptr<InstallDesktop> systemDesktop() {
+  return std::make_unique<WindowsDesktop>();
+}
 
 }  // namespace ql

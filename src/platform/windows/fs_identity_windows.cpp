@@ -2,18 +2,11 @@
 #include <windows.h>
 
 #include "platform/fs.hpp"
+#include "platform/windows/utf16.hpp"
 
 namespace ql::platform {
 
 namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
 
 // The volume and file index that name one file, whatever path leads to it.
 bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
