@@ -4,6 +4,7 @@
 
 #include "install/test_config.hpp"
 
+#include <cctype>
 #include <deque>
 #include <filesystem>
 
