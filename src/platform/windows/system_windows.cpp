@@ -42,6 +42,19 @@ bool directX9Present() {
   return false;
 }
 
+LocalTime localTime(std::chrono::system_clock::time_point t) {
+  // FILETIME counts 100 ns ticks since 1601; the system converts with the zone's rules of
+  // that date.
+  const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch())
+                         .count() / 100 + 116444736000000000ll;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME universal, local;
+  if (!FileTimeToSystemTime(&utc, &universal) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+    return {};
+  return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute};
+}
+
 std::string tempDir() {
   wchar_t buffer[MAX_PATH + 1];
   DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
