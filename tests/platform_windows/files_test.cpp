@@ -104,19 +104,18 @@ TEST(WindowsFiles, AFileHeldByAnotherProgramCannotBeReplacedOrDeleted) {
   EXPECT_EQ(dir.read("data.grf"), "fresh");
 }
 
-TEST(WindowsFiles, OurOwnReadingDoesNotLockTheFile) {
-  // The launcher hashes a file while the player may start the game's updater or delete it:
-  // our handle must not be the reason that fails.
+TEST(WindowsFiles, OurOwnHandlesDoNotLockTheFile) {
+  // The launcher hashes and copies files the player may move or delete meanwhile: our
+  // handle must not be the reason that fails.
   test::TempDir dir;
   dir.write("a.dll", "a");
-  dir.write("b.dll", "b");
   auto reading = File::open(dir.path("a.dll"), File::Mode::Read);
   ASSERT_TRUE(reading);
-  EXPECT_TRUE(renameFile(dir.path("b.dll"), dir.path("a.dll")));
+  EXPECT_TRUE(renameFile(dir.path("a.dll"), dir.path("moved.dll")));
   auto writing = File::open(dir.path("c.dll"), File::Mode::WriteTruncate);
   ASSERT_TRUE(writing);
-  auto readAgain = File::open(dir.path("c.dll"), File::Mode::Read);
-  EXPECT_TRUE(readAgain);
+  EXPECT_TRUE(File::open(dir.path("c.dll"), File::Mode::Read));
+  EXPECT_TRUE(removeFile(dir.path("c.dll")));
 }
 
 TEST(WindowsFiles, ModificationTimeIsTheFileTimeSinceTheUnixEpoch) {

@@ -6,6 +6,7 @@
 
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "test_support/scoped_env.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace ql::platform {
@@ -13,26 +14,6 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::MatchesRegex;
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const std::string& name, const std::optional<std::string>& value)
-      : name_(name), saved_(getEnv(name)) {
-    set(value);
-  }
-  ~ScopedEnv() { set(saved_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value)
-      setEnv(name_, *value);
-    else
-      SetEnvironmentVariableW(std::wstring(name_.begin(), name_.end()).c_str(), nullptr);
-  }
-  std::string name_;
-  std::optional<std::string> saved_;
-};
 
 TEST(WindowsProcess, ExecutablePathIsTheFullPathOfThisProgram) {
   auto path = executablePath();
@@ -42,15 +23,12 @@ TEST(WindowsProcess, ExecutablePathIsTheFullPathOfThisProgram) {
 }
 
 TEST(WindowsProcess, EnvironmentTellsEmptyFromUnsetAndKeepsUtf8) {
+  EXPECT_EQ(getEnv("QL_TEST_UNSET"), std::nullopt);
   {
-    ScopedEnv empty("QL_TEST_VALUE", "");
+    test::ScopedEnv empty("QL_TEST_VALUE", "");
     EXPECT_EQ(getEnv("QL_TEST_VALUE"), std::optional<std::string>(""));
   }
-  {
-    ScopedEnv unset("QL_TEST_VALUE", std::nullopt);
-    EXPECT_EQ(getEnv("QL_TEST_VALUE"), std::nullopt);
-  }
-  ScopedEnv text("QL_TEST_VALUE", "C:\\Juegos\\Año");
+  test::ScopedEnv text("QL_TEST_VALUE", "C:\\Juegos\\Año");
   EXPECT_EQ(getEnv("QL_TEST_VALUE"), std::optional<std::string>("C:\\Juegos\\Año"));
 }
 
@@ -63,7 +41,7 @@ TEST(WindowsProcess, StartingAMissingProgramNamesIt) {
 }
 
 TEST(WindowsSystem, ReportFacts) {
-  EXPECT_THAT(osVersionLine(), MatchesRegex("Windows: [0-9]+\\.[0-9]+ \\(compilación [0-9]+\\)"));
+  EXPECT_THAT(osVersionLine(), MatchesRegex("Windows: \\d+\\.\\d+ \\(compilación \\d+\\)"));
   auto free = freeSpace(tempDir());
   ASSERT_TRUE(free);
   EXPECT_GT(*free, 0);
@@ -84,7 +62,7 @@ TEST(WindowsSystem, DirectXProbeLooksUnderSystemRoot) {
   for (const auto& c : cases) {
     test::TempDir root;
     if (c.file) root.write(c.file, "MZ");
-    ScopedEnv systemRoot("SystemRoot", root.root());
+    test::ScopedEnv systemRoot("SystemRoot", root.root());
     EXPECT_EQ(directX9Present(), c.present) << (c.file ? c.file : "none");
   }
 }

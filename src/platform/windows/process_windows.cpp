@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 
 #include "platform/process.hpp"
 #include "platform/windows/win_text.hpp"
@@ -39,6 +40,15 @@ Status startDetached(const std::string& program, const std::vector<std::string>&
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return ok;
+}
+
+std::vector<std::string> commandLineArguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 0; wide && i < count; ++i) out.push_back(narrow(wide[i]));
+  if (wide) LocalFree(wide);
+  return out;
 }
 
 std::optional<std::string> getEnv(const std::string& name) {

@@ -31,9 +31,10 @@ constexpr int kIconGroup = 1;
 // A COM object with one interface, whose Invoke forwards to a function. The runtime holds
 // references of its own, so the object lives until the last Release.
 template <class Interface, class Fn, const GUID& Iid>
-class Handler final : public Interface {
+class Handler : public Interface {
  public:
   explicit Handler(Fn fn) : fn_(std::move(fn)) {}
+  virtual ~Handler() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Iid)) {
