@@ -71,6 +71,9 @@ namespace ql::gtk {
   X(webkit_settings_set_media_playback_requires_user_gesture)                                  \
   X(webkit_web_view_load_html)                                                                 \
   X(webkit_web_view_evaluate_javascript)                                                       \
+  X(webkit_navigation_policy_decision_get_navigation_action)                                   \
+  X(webkit_navigation_action_get_navigation_type)                                              \
+  X(webkit_navigation_action_get_request)                                                      \
   X(webkit_policy_decision_ignore)                                                             \
   X(webkit_response_policy_decision_is_main_frame_main_resource)                               \
   X(webkit_response_policy_decision_get_request)                                               \

@@ -105,7 +105,8 @@ class GtkHost final : public HostWindow {
   }
 
   void loadPage(const std::string& html) override {
-    g_.webkit_web_view_load_html(asView(), html.c_str(), kPageUrl);
+    page_ = html;
+    g_.webkit_web_view_load_html(asView(), page_.c_str(), kPageUrl);
   }
 
   void runMessageLoop() override {
@@ -248,6 +249,21 @@ class GtkHost final : public HostWindow {
       g.webkit_policy_decision_ignore(decision);
       return TRUE;
     }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      auto* navigation = g.webkit_navigation_policy_decision_get_navigation_action(
+          reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));
+      const char* uri =
+          g.webkit_uri_request_get_uri(g.webkit_navigation_action_get_request(navigation));
+      // The page's address names no server: a reload loads the page text again.
+      if (g.webkit_navigation_action_get_navigation_type(navigation) ==
+              WEBKIT_NAVIGATION_TYPE_RELOAD &&
+          uri && std::string(uri) == kPageUrl) {
+        g.webkit_policy_decision_ignore(decision);
+        auto* host = static_cast<GtkHost*>(self);
+        g.webkit_web_view_load_html(host->asView(), host->page_.c_str(), kPageUrl);
+        return TRUE;
+      }
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = reinterpret_cast<WebKitResponsePolicyDecision*>(decision);
       if (g.webkit_response_policy_decision_is_main_frame_main_resource(response)) {
@@ -286,6 +302,7 @@ class GtkHost final : public HostWindow {
   GtkWidget* window_ = nullptr;
   GtkWidget* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  std::string page_;
 
   std::mutex queueMu_;
   std::deque<std::function<void()>> queue_;
