@@ -134,7 +134,11 @@ OutValue write(const std::optional<T>& value) {
 template <class T>
 OutValue write(const std::map<std::string, T>& items) {
   OutValue out = OutValue::object();
-  for (const auto& [key, item] : items) out[key] = write(item);
+  // The keys are unique and already in order: append them without the ordered object's
+  // linear search per key, which makes a large map (the hash cache) quadratic.
+  auto& members = out.get_ref<OutValue::object_t&>();
+  members.reserve(items.size());
+  for (const auto& [key, item] : items) members.Container::emplace_back(key, write(item));
   return out;
 }
 template <Record T>

@@ -40,6 +40,8 @@ Status makeDirs(const std::string& path);
 Status removeFile(const std::string& path);
 // Renames, replacing an existing target.
 Status renameFile(const std::string& from, const std::string& to);
+// Lets the file be run as a program (a downloaded launcher build). Nothing to do on Windows.
+Status makeExecutable(const std::string& path);
 
 // An open file; closed by the destructor when close() was not called.
 class File {

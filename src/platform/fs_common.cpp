@@ -54,6 +54,11 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { (void)close(); }
 
+#ifdef _WIN32
+// Windows runs any file with a program's name; there is no mark to set.
+Status makeExecutable(const std::string&) { return ok; }
+#endif
+
 Result<std::string> readFile(const std::string& path) {
   auto file = File::open(path, File::Mode::Read);
   if (!file) return std::unexpected(file.error());

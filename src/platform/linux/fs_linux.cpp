@@ -52,6 +52,15 @@ Status renameFile(const std::string& from, const std::string& to) {
   return ok;
 }
 
+Status makeExecutable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(sysError("stat", path));
+  // Execute wherever read is allowed, as a freshly installed program would have it.
+  const mode_t mode = st.st_mode | ((st.st_mode & 0444) >> 2);
+  if (::chmod(path.c_str(), mode & 07777) != 0) return std::unexpected(sysError("chmod", path));
+  return ok;
+}
+
 Result<File> File::open(const std::string& path, Mode mode) {
   int flags = O_CLOEXEC;
   mode_t perms = 0644;
