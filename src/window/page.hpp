@@ -29,5 +29,8 @@ std::string assemblePage(std::string_view html, std::span<const PageAsset> asset
 
 // The launcher's own page, assembled from the files compiled into the launcher.
 std::string launcherPage();
+// The bytes of one of the launcher page's files, by placeholder name ("LOGO"); empty when the
+// page has no such file.
+std::string_view launcherPageAsset(std::string_view name);
 
 }  // namespace ql
