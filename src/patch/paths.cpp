@@ -111,11 +111,15 @@ Result<std::string> safePath(const std::string& base, const std::string& manifes
 #ifdef _WIN32
   return winpath::join(base, *rel);
 #else
-  // The cleaned path has no "." or ".." left; its "\\" separators become this system's.
-  if (*rel == ".") return base;
-  for (char& c : *rel)
+  // The cleaned path has no "." or ".." left; a leading separator only means "from the
+  // base" (as the Windows join has it), and "\\" becomes this system's separator.
+  std::string_view inside = *rel;
+  if (inside == ".") return base;
+  if (inside.front() == '\\') inside.remove_prefix(1);
+  std::string native(inside);
+  for (char& c : native)
     if (c == '\\') c = platform::kPathSep;
-  return platform::joinPath(base, *rel);
+  return platform::joinPath(base, native);
 #endif
 }
 

@@ -1,0 +1,37 @@
+// tarnwick-patch: the companion command line tool. It dispatches to one subcommand.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.hpp"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+constexpr Command kCommands[] = {
+    {"update", ql::tools::run_update,
+     "update --dir DIR [--patch-url URL] [--lang ID] [--json] [--cacert FILE]"},
+#ifndef _WIN32  // the development server is built for Linux only
+    {"serve", ql::tools::run_serve, "serve DIR [--host 127.0.0.1] [--port N]"},
+#endif
+};
+
+int usage() {
+  std::fputs("usage: tarnwick-patch <command> [arguments]\ncommands:\n", stderr);
+  for (const auto& c : kCommands) std::fprintf(stderr, "  tarnwick-patch %s\n", c.usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  for (const auto& c : kCommands)
+    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
+  std::fprintf(stderr, "tarnwick-patch: unknown command \"%s\"\n", argv[1]);
+  return usage();
+}
