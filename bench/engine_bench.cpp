@@ -58,8 +58,8 @@ int tree(char** argv) {
     if (i % 1000 == 0)
       if (auto made = platform::makeDirs(platform::joinPath(root, dir)); !made)
         return report(made.error());
-    auto file = platform::File::open(platform::joinPath(root, path),
-                                     platform::File::Mode::WriteTruncate);
+    auto file =
+        platform::File::open(platform::joinPath(root, path), platform::File::Mode::WriteTruncate);
     if (!file) return report(file.error());
     (void)file->write(bytes.data(), bytes.size());
     (void)file->close();
@@ -67,7 +67,8 @@ int tree(char** argv) {
     sha.update(bytes.data(), bytes.size());
     core.push_back({path, static_cast<std::int64_t>(bytes.size()), toHex(sha.finish())});
   }
-  if (auto made = platform::makeDirs(platform::parentPath(argv[2])); !made) return report(made.error());
+  if (auto made = platform::makeDirs(platform::parentPath(argv[2])); !made)
+    return report(made.error());
   if (auto w = platform::writeFileReplacing(argv[2], json::encode(manifest)); !w)
     return report(w.error());
   return 0;
@@ -98,8 +99,10 @@ int main(int argc, char** argv) {
     int args;
     int (*run)(char**);
   };
-  constexpr Command commands[] = {{"hash", 1, hash},   {"download", 5, download},
-                                  {"tree", 3, tree},   {"update", 2, update},
+  constexpr Command commands[] = {{"hash", 1, hash},
+                                  {"download", 5, download},
+                                  {"tree", 3, tree},
+                                  {"update", 2, update},
                                   {"parse", 1, parse}};
   if (argc >= 2)
     for (const auto& c : commands)
