@@ -15,6 +15,11 @@ struct Command {
 constexpr Command kCommands[] = {
     {"update", ql::tools::run_update,
      "update --dir DIR [--patch-url URL] [--lang ID] [--json] [--cacert FILE]"},
+    {"verify", ql::tools::run_verify,
+     "verify --dir DIR [--patch-url URL] [--json] [--cacert FILE]"},
+#ifndef _WIN32  // the development server is built for Linux only
+    {"serve", ql::tools::run_serve, "serve DIR [--host 127.0.0.1] [--port N]"},
+#endif
 };
 
 int usage() {

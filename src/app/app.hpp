@@ -72,10 +72,10 @@ class App {
   // Game options.
   OptionsState getOptions();
   Status saveOptions(const GameOptions& options);
-  Status firstRunOptions();
+  void firstRunOptions();
   void enableZoomOnce();
   std::string optionsPath() const;
-  std::vector<Resolution> resolutions();
+  std::vector<Resolution> resolutions(const GameOptions& current);
 
   // Sends a callback to the page from a background task.
   void emit(const std::string& name, const json::OutValue& value);

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/json.hpp"
+#include "options/lua_file.hpp"
+#include "platform/system.hpp"
 
 namespace ql {
 
@@ -47,6 +52,7 @@ struct GameOptions {
 struct Resolution {
   std::int64_t Width = 0;
   std::int64_t Height = 0;
+  friend bool operator==(const Resolution&, const Resolution&) = default;
   static constexpr auto jsonFields() {
     return std::tuple{json::field("width", &Resolution::Width),
                       json::field("height", &Resolution::Height)};
@@ -61,5 +67,30 @@ struct OptionsState {
                       json::field("resolutions", &OptionsState::Resolutions)};
   }
 };
+
+// A GameOptions object as the page or the command-line tool sends it, read with the JSON
+// rules: a member that is absent or null keeps its empty value (0, false), not the default.
+Result<GameOptions> decodeGameOptions(const json::Value& value);
+
+// The options file's number rule: the whole text is a decimal number (optional sign, digits
+// with an optional fraction and exponent), converted to a double and truncated toward zero.
+// Hexadecimal, infinity, not-a-number and values beyond the 64-bit range are not numbers.
+std::optional<std::int64_t> optionNumber(std::string_view text);
+
+// The record that the file's tables describe, with the defaults wherever they say nothing.
+GameOptions optionsFromTables(const luafile::Tables& tables);
+
+// The settings and switches that saving `options` writes, with the values clamped.
+struct OptionLines {
+  luafile::Values settings;
+  luafile::Values switches;
+};
+OptionLines optionLines(const GameOptions& options);
+
+// The screen modes offered for `current` on `screen` (0 x 0: unknown), sorted.
+std::vector<Resolution> screenModes(const GameOptions& current, platform::ScreenSize screen);
+
+// The size written before the game's first start on `screen` (0 x 0: unknown).
+Resolution firstRunSize(platform::ScreenSize screen);
 
 }  // namespace ql

@@ -88,8 +88,8 @@ TEST(FsTest, MakeDirsCreatesParentsAndRefusesAFile) {
 TEST(FsTest, AppendModeContinuesAndTruncateStartsOver) {
   test::TempDir dir;
   std::string path = dir.path("part");
-  for (auto [mode, bytes] : {std::pair{File::Mode::WriteTruncate, "abc"},
-                             std::pair{File::Mode::WriteAppend, "def"}}) {
+  for (auto [mode, bytes] :
+       {std::pair{File::Mode::WriteTruncate, "abc"}, std::pair{File::Mode::WriteAppend, "def"}}) {
     auto file = File::open(path, mode);
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->write(bytes, 3));

@@ -47,9 +47,8 @@ class ProxyEnvironment {
   }
 
  private:
-  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
-                                           "HTTPS_PROXY", "all_proxy",  "ALL_PROXY",
-                                           "no_proxy",   "NO_PROXY"};
+  static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
   std::vector<std::optional<std::string>> saved_;
 };
 
@@ -103,12 +102,9 @@ TEST_F(HttpClientTest, ReportsStatusAndBody) {
     int status;
     std::string body;
   } cases[] = {
-      {"/file.txt", 200, "hello, world"},
-      {"/empty", 200, ""},
-      {"/a%20b/%C3%B1.txt", 200, "escaped"},
-      {"/missing", 404, "not found"},
-      {"/broken", 500, "server error"},
-      {"/refused", 416, ""},
+      {"/file.txt", 200, "hello, world"},    {"/empty", 200, ""},
+      {"/a%20b/%C3%B1.txt", 200, "escaped"}, {"/missing", 404, "not found"},
+      {"/broken", 500, "server error"},      {"/refused", 416, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -228,13 +224,18 @@ TEST_F(HttpClientTest, ClosedPortIsATransportError) {
   EXPECT_THAT(response.error().message(), StartsWith("GET " + url + ": "));
 }
 
-// Peak resident memory of this process in KiB (0 where the system does not tell).
+// Peak resident memory of this process in KiB; 0 where the system does not tell, and under
+// AddressSanitizer, whose quarantine keeps every freed block resident for a while.
 long peakResidentKiB() {
+#ifdef __SANITIZE_ADDRESS__
+  return 0;
+#else
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
+#endif
 }
 
 TEST_F(HttpClientTest, StreamsALargeBodyInBoundedMemory) {

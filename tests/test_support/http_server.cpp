@@ -25,17 +25,23 @@ const NativeSocket kNoSocket = INVALID_SOCKET;
 constexpr int kShutBoth = SD_BOTH;
 constexpr int kShutSend = SD_SEND;
 constexpr int kSendFlags = 0;
-void closeNative(NativeSocket s) { closesocket(s); }
+void closeNative(NativeSocket s) {
+  closesocket(s);
+}
 #else
 using NativeSocket = int;
 constexpr NativeSocket kNoSocket = -1;
 constexpr int kShutBoth = SHUT_RDWR;
 constexpr int kShutSend = SHUT_WR;
 constexpr int kSendFlags = MSG_NOSIGNAL;  // a client that went away must not kill the tests
-void closeNative(NativeSocket s) { ::close(s); }
+void closeNative(NativeSocket s) {
+  ::close(s);
+}
 #endif
 
-NativeSocket native(std::intptr_t s) { return static_cast<NativeSocket>(s); }
+NativeSocket native(std::intptr_t s) {
+  return static_cast<NativeSocket>(s);
+}
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
@@ -99,20 +105,34 @@ bool parseRange(std::string_view value, std::int64_t& first, std::int64_t& last)
 
 const char* reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -300,7 +320,8 @@ void HttpTestServer::serveConnection(Connection* connection) {
     while (lineEnd != std::string::npos) {
       std::size_t start = lineEnd + 2;
       lineEnd = head.find("\r\n", start);
-      std::string line = head.substr(start, lineEnd == std::string::npos ? lineEnd : lineEnd - start);
+      std::string line =
+          head.substr(start, lineEnd == std::string::npos ? lineEnd : lineEnd - start);
       auto colon = line.find(':');
       if (colon == std::string::npos) continue;
       auto valueStart = line.find_first_not_of(" \t", colon + 1);
@@ -313,7 +334,7 @@ void HttpTestServer::serveConnection(Connection* connection) {
     }
     bool clientKeepsAlive =
         version == "HTTP/1.1" && !equalsIgnoreCase(request.header("Connection"), "close");
-    if (!answer(*connection, request) || !clientKeepsAlive) break;
+    if (!answer(*connection, request, clientKeepsAlive) || !clientKeepsAlive) break;
   }
   std::lock_guard lock(mutex_);
   ::shutdown(native(connection->socket), kShutSend);
@@ -322,7 +343,8 @@ void HttpTestServer::serveConnection(Connection* connection) {
 }
 
 // Sends the answer to one request; false when the connection must close afterwards.
-bool HttpTestServer::answer(Connection& connection, const HttpRecordedRequest& request) {
+bool HttpTestServer::answer(Connection& connection, const HttpRecordedRequest& request,
+                            bool keepAlive) {
   HttpFault fault = takeFault(request.path);
   if (fault.stallBeforeHeaders && !pause(fault.stallFor)) return false;
 
@@ -367,7 +389,7 @@ bool HttpTestServer::answer(Connection& connection, const HttpRecordedRequest& r
     }
   }
 
-  bool closeAfter = fault.noContentLength || fault.cutAfter >= 0;
+  bool closeAfter = !keepAlive || fault.noContentLength || fault.cutAfter >= 0;
   std::string head = strf("HTTP/1.1 %d %s\r\n", status, reasonPhrase(status));
   head += "Content-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n";
   if (!fault.noContentLength) head += strf("Content-Length: %lld\r\n", length);

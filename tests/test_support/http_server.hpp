@@ -98,7 +98,7 @@ class HttpTestServer {
 
   void acceptLoop();
   void serveConnection(Connection* connection);
-  bool answer(Connection& connection, const HttpRecordedRequest& request);
+  bool answer(Connection& connection, const HttpRecordedRequest& request, bool keepAlive);
   bool sendBody(Connection& connection, const Content& content, std::int64_t from,
                 std::int64_t length, const HttpFault& fault);
   bool sendAll(Connection& connection, const char* data, std::size_t size);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -200,8 +201,8 @@ class CurlResponse final : public HttpResponse {
       }
       if (done() || finished_) return ok;
       auto quietSince = std::max(waitStart, lastByte_);
-      auto left = stallTimeout_ - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      Clock::now() - quietSince);
+      auto left = stallTimeout_ -
+                  std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quietSince);
       if (left.count() <= 0) {
         finished_ = true;
         result_ = CURLE_OPERATION_TIMEDOUT;
