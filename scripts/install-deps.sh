@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libre2-dev libcpp-httplib-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
-  xvfb xauth imagemagick webp fonts-karla
+  xvfb xauth xdotool imagemagick webp fonts-karla
   nginx openssl curl
   chromium
 )

@@ -54,8 +54,7 @@ void ProgressPrinter::report(std::int64_t done, std::int64_t total, const std::s
         std::fprintf(stderr, "%s %s %s / %s\n", message.c_str(), file.c_str(),
                      bytesText(done).c_str(), bytesText(total).c_str());
       else
-        std::fprintf(stderr, "%s%s%s\n", message.c_str(), file.empty() ? "" : " ",
-                     file.c_str());
+        std::fprintf(stderr, "%s%s%s\n", message.c_str(), file.empty() ? "" : " ", file.c_str());
       return;
     case Style::Bar:
       drawBar(done, total, file, message);

@@ -75,10 +75,9 @@ int run_update(int argc, char** argv) {
   }
 
   ProgressPrinter printer(ProgressPrinter::styleFor(args.json));
-  auto result = patcher->Update([&](std::int64_t done, std::int64_t total,
-                                    const std::string& file, const std::string& message) {
-    printer.report(done, total, file, message);
-  });
+  auto result = patcher->Update(
+      [&](std::int64_t done, std::int64_t total, const std::string& file,
+          const std::string& message) { printer.report(done, total, file, message); });
   printer.finish();
   if (!result) {
     std::fprintf(stderr, "%s\n", result.error().message().c_str());

@@ -50,9 +50,8 @@ const std::vector<FileEntry>& Manifest::group(const std::string& name) const {
 }
 
 Result<std::shared_ptr<const Manifest>> Patcher::FetchManifest() {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           env.wallClock().time_since_epoch())
-                           .count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(env.wallClock().time_since_epoch()).count();
   const std::string url =
       trimTrailing(cfg.PatchURL, '/') + "/manifest.json?t=" + strf("%lld", seconds);
   auto response = client->get(url);

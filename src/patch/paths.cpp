@@ -10,7 +10,9 @@ namespace ql::winpath {
 
 namespace {
 
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Length of the volume at the front of `path`: "C:" or a pair of separators.
 size_t volumeLength(std::string_view path) {

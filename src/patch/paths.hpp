@@ -10,7 +10,9 @@
 
 namespace ql::winpath {
 
-inline bool isSep(char c) { return c == '\\' || c == '/'; }
+inline bool isSep(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Lexical clean by the Windows rules: a leading drive ("C:") or a leading pair of separators
 // (network or device path) is kept as the volume; below it runs of separators collapse, "."

@@ -1,8 +1,8 @@
 // Resumable downloads of the large base files: the partial file survives broken connections,
 // attempts and launcher runs, and its size is where the next request continues.
 #include "core/text.hpp"
-#include "patch/paths.hpp"
 #include "patch/patcher.hpp"
+#include "patch/paths.hpp"
 #include "patch/stream.hpp"
 #include "platform/fs.hpp"
 
@@ -63,8 +63,8 @@ Status Patcher::downloadResumable(const FileEntry& entry, const std::string& des
   return last;
 }
 
-Status Patcher::fetchRange(const std::string& url, const std::string& partPath,
-                           std::int64_t offset, const writerFunc& progress) {
+Status Patcher::fetchRange(const std::string& url, const std::string& partPath, std::int64_t offset,
+                           const writerFunc& progress) {
   platform::HttpHeaders headers;
   if (offset > 0) headers.emplace_back("Range", strf("bytes=%lld-", offset));
   auto response = client->get(url, headers);

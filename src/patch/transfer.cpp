@@ -2,8 +2,8 @@
 // and takes the target's place only once it is complete, closed without error and (for
 // downloads) proven by its digest.
 #include "core/text.hpp"
-#include "patch/paths.hpp"
 #include "patch/patcher.hpp"
+#include "patch/paths.hpp"
 #include "patch/stream.hpp"
 #include "platform/fs.hpp"
 #include "platform/sha256.hpp"
@@ -90,7 +90,9 @@ Result<std::string> hashFileProgress(const std::string& path, const writerFunc& 
   return hashOpenFile(*file, progress);
 }
 
-Result<std::string> hashFile(const std::string& path) { return hashFileProgress(path, {}); }
+Result<std::string> hashFile(const std::string& path) {
+  return hashFileProgress(path, {});
+}
 
 std::string sizeText(std::int64_t bytes) {
   constexpr std::int64_t kMiB = 1048576, kGiB = 1073741824;

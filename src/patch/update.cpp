@@ -40,7 +40,9 @@ class Throttle {
   std::chrono::steady_clock::time_point last_;
 };
 
-std::string langGroup(const std::string& lang) { return "lang/" + lang; }
+std::string langGroup(const std::string& lang) {
+  return "lang/" + lang;
+}
 
 // The language id comes from the state file or the manifest: judged like a manifest path so
 // that it cannot lead the pack folder out of the game folder.
@@ -156,13 +158,11 @@ Status Patcher::Update(const progressFunc& progress) {
     Throttle throttle(env, 200ms);
     writerFunc counter{[&](std::int64_t n) {
       baseDone += n;
-      if (throttle.due())
-        report(std::min(baseDone, baseTotal), baseTotal, entry.Path, installing);
+      if (throttle.due()) report(std::min(baseDone, baseTotal), baseTotal, entry.Path, installing);
     }};
     if (auto got = downloadResumable(entry, *local, counter); !got)
-      return std::unexpected(Error::wrap(
-          "la descarga del juego se interrumpió (", got.error(),
-          "). Abre el lanzador de nuevo: continúa donde quedó"));
+      return std::unexpected(Error::wrap("la descarga del juego se interrumpió (", got.error(),
+                                         "). Abre el lanzador de nuevo: continúa donde quedó"));
   }
 
   // Plan: core files that are missing or differ, seed files that are missing, pack copies

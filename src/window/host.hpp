@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "core/json.hpp"
@@ -17,6 +18,7 @@ struct HostWindowSettings {
   int width = 960;
   int height = 600;
   std::string dataFolder;  // the browser's profile (cache, cookies, storage)
+  std::string_view iconPng;  // a PNG picture for the window's icon; empty: none
 };
 
 // An operation the page can call: it receives the call's argument list and answers with a

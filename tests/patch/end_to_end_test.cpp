@@ -79,11 +79,12 @@ TEST_F(EndToEndTest, BaseFileSurvivesStallsRefusedAndIgnoredRanges) {
     std::vector<std::string> ranges;
   };
   const Case cases[] = {
-      {"stall after 1000 bytes", std::nullopt, {.stallAfter = 1000, .times = 1},
+      {"stall after 1000 bytes",
+       std::nullopt,
+       {.stallAfter = 1000, .times = 1},
        {"", "bytes=1000-"}},
       {"range refused", big.substr(0, 20000), {.status = 416, .times = 1}, {"bytes=20000-", ""}},
-      {"range ignored", big.substr(0, 20000), {.ignoreRange = true, .times = 1},
-       {"bytes=20000-"}},
+      {"range ignored", big.substr(0, 20000), {.ignoreRange = true, .times = 1}, {"bytes=20000-"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +102,8 @@ TEST_F(EndToEndTest, BaseFileSurvivesStallsRefusedAndIgnoredRanges) {
 TEST_F(EndToEndTest, ManifestThroughARedirectAndItsFailures) {
   manifest.Version = "7";
   server.setFile("/elsewhere/manifest.json", json::encode(manifest));
-  server.setFault("/patch/manifest.json", {.status = 301, .redirectTo = "/elsewhere/manifest.json"});
+  server.setFault("/patch/manifest.json",
+                  {.status = 301, .redirectTo = "/elsewhere/manifest.json"});
   auto got = patcher->FetchManifest();
   ASSERT_TRUE(got) << got.error().message();
   EXPECT_EQ((*got)->Version, "7");
@@ -140,10 +142,10 @@ TEST_F(UpdateCommandTest, JsonLinesStoredLanguageAndExitStatuses) {
   publish("lang/en", "ui/e.txt", "english");
   serveManifest();
   std::string out, err;
-  ASSERT_EQ(runTool({"--dir", dir.root(), "--patch-url", server.url("/patch"), "--lang", "en",
-                     "--json"},
-                    out, err),
-            0)
+  ASSERT_EQ(
+      runTool({"--dir", dir.root(), "--patch-url", server.url("/patch"), "--lang", "en", "--json"},
+              out, err),
+      0)
       << err;
   EXPECT_EQ(out,
             "{\"done\":0,\"total\":0,\"file\":\"\",\"message\":\"Verificando archivos…\"}\n"
@@ -157,8 +159,8 @@ TEST_F(UpdateCommandTest, JsonLinesStoredLanguageAndExitStatuses) {
   EXPECT_EQ(runTool({"--dir", dir.root(), "--patch-url", server.url("/patch")}, out, err), 1);
   EXPECT_EQ(err, "no se pudo contactar el servidor de parches: manifest: HTTP 404\n");
 
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--dir"}, {"--dir", dir.root(), "--bogus"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{}, {"--dir"}, {"--dir", dir.root(), "--bogus"}}) {
     EXPECT_EQ(runTool(args, out, err), 2);
     EXPECT_NE(err.find("usage: tarnwick-patch update"), std::string::npos);
   }

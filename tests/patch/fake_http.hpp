@@ -40,8 +40,8 @@ class FakeHttp : public platform::HttpClient {
   std::size_t blockSize = 7;
   std::function<void()> onBlock;  // runs as each body block is delivered
 
-  Result<std::unique_ptr<platform::HttpResponse>> get(const std::string& url,
-                                                      const platform::HttpHeaders& headers) override {
+  Result<std::unique_ptr<platform::HttpResponse>> get(
+      const std::string& url, const platform::HttpHeaders& headers) override {
     FakeRequest request{url, {}};
     for (const auto& [name, value] : headers)
       if (name == "Range") request.range = value;

@@ -64,7 +64,8 @@ TEST_F(FetchManifestTest, FailuresKeepTheStoredManifest) {
       {"empty body", {200, ""}, nullptr},
       {"not JSON", {200, "<html>"}, nullptr},
       {"refused", {.refuse = true}, nullptr},
-      {"connection breaks mid-document", {200, R"({"version": "1.2", "news": [])", 10},
+      {"connection breaks mid-document",
+       {200, R"({"version": "1.2", "news": [])", 10},
        "read: connection reset by peer"},
   };
   for (const auto& c : cases) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "patch/fake_http.hpp"
-#include "patch/paths.hpp"
 #include "patch/patcher.hpp"
+#include "patch/paths.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace ql::test {

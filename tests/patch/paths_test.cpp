@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "patch/paths.hpp"
 #include "patch/patcher.hpp"
+#include "patch/paths.hpp"
 #include "platform/fs.hpp"
 
 namespace ql {
@@ -97,8 +97,8 @@ TEST(SafePath, WindowsJoinKeepsTheBaseVolume) {
 }
 
 TEST(FileUrl, TrailingSlashesOfThePatchAddressDoNotMatter) {
-  for (const char* patchUrl : {"https://q.example/patch", "https://q.example/patch/",
-                               "https://q.example/patch///"}) {
+  for (const char* patchUrl :
+       {"https://q.example/patch", "https://q.example/patch/", "https://q.example/patch///"}) {
     EXPECT_EQ(fileUrl(patchUrl, "base", "data/my file.grf"),
               "https://q.example/patch/files/base/data/my%20file.grf");
     // The group is not escaped: "lang/es-cl" stays two segments.

@@ -31,17 +31,21 @@ TEST_F(StateTest, WrittenFormByteForByte) {
             "    \"core/A.txt\": {\n"
             "      \"size\": 0,\n"
             "      \"modTime\": 100,\n"
-            "      \"sha256\": \"" + std::string(64, 'a') + "\"\n"
-            "    },\n"
-            "    \"core/b.txt\": {\n"
-            "      \"size\": 12,\n"
-            "      \"modTime\": 1704067200000000000,\n"
-            "      \"sha256\": \"" + std::string(64, 'b') + "\"\n"
-            "    }\n"
-            "  },\n"
-            "  \"installed\": null,\n"
-            "  \"zoomDefault\": false\n"
-            "}");
+            "      \"sha256\": \"" +
+                std::string(64, 'a') +
+                "\"\n"
+                "    },\n"
+                "    \"core/b.txt\": {\n"
+                "      \"size\": 12,\n"
+                "      \"modTime\": 1704067200000000000,\n"
+                "      \"sha256\": \"" +
+                std::string(64, 'b') +
+                "\"\n"
+                "    }\n"
+                "  },\n"
+                "  \"installed\": null,\n"
+                "  \"zoomDefault\": false\n"
+                "}");
 
   patcher.state = State{};
   patcher.state.Installed = std::vector<std::string>{"a", "b"};

@@ -13,9 +13,15 @@ using test::FakeReply;
 
 TEST(SizeText, MegabytesRoundDownGigabytesTieToEven) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0 MB"},          {600, "0 MB"},          {1048575, "0 MB"},
-      {1048576, "1 MB"},    {1073741823, "1023 MB"}, {1073741824, "1.0 GB"},
-      {1342177280, "1.2 GB"}, {1610612736, "1.5 GB"}, {5368709120, "5.0 GB"},
+      {0, "0 MB"},
+      {600, "0 MB"},
+      {1048575, "0 MB"},
+      {1048576, "1 MB"},
+      {1073741823, "1023 MB"},
+      {1073741824, "1.0 GB"},
+      {1342177280, "1.2 GB"},
+      {1610612736, "1.5 GB"},
+      {5368709120, "5.0 GB"},
   };
   for (const auto& [bytes, want] : cases) EXPECT_EQ(sizeText(bytes), want) << bytes;
 }
@@ -42,7 +48,8 @@ TEST(Hashing, DigestsAndProgress) {
   std::string big(600 * 1024 + 5, 'x');
   dir.write("big", big);
   std::int64_t counted = 0;
-  auto digest = hashFileProgress(dir.path("big"), writerFunc{[&](std::int64_t n) { counted += n; }});
+  auto digest =
+      hashFileProgress(dir.path("big"), writerFunc{[&](std::int64_t n) { counted += n; }});
   EXPECT_EQ(digest.value_or(""), test::sha256Hex(big));
   EXPECT_EQ(counted, static_cast<std::int64_t>(big.size()));
 
@@ -141,19 +148,37 @@ TEST_F(ResumableTest, Scenarios) {
       {"continues a partial file", half, {}, {"bytes=400-"}, 0},
       {"complete partial file is only hashed", content, {}, {}, 0},
       {"too long partial file starts over", content + "junk", {}, {""}, 0},
-      {"server ignores the range: rewritten from the start", half,
-       {FakeReply{200, content}}, {"bytes=400-"}, 0},
+      {"server ignores the range: rewritten from the start",
+       half,
+       {FakeReply{200, content}},
+       {"bytes=400-"},
+       0},
       {"416: deleted, next attempt from 0", half, {FakeReply{416, ""}}, {"bytes=400-", ""}, 1},
-      {"cut body without error: next attempt resumes", std::nullopt,
-       {FakeReply{200, content.substr(0, 300)}}, {"", "bytes=300-"}, 1},
-      {"broken connection keeps the bytes", std::nullopt,
-       {FakeReply{200, content, 650}}, {"", "bytes=650-"}, 1},
-      {"damaged content: deleted, next attempt from 0", std::nullopt,
-       {FakeReply{200, std::string(1000, 'z')}}, {"", ""}, 1},
-      {"206 to a request without range is refused", std::nullopt,
-       {FakeReply{206, content}}, {"", ""}, 1},
-      {"refused connection, then served", half, {FakeReply{.refuse = true}},
-       {"bytes=400-", "bytes=400-"}, 1},
+      {"cut body without error: next attempt resumes",
+       std::nullopt,
+       {FakeReply{200, content.substr(0, 300)}},
+       {"", "bytes=300-"},
+       1},
+      {"broken connection keeps the bytes",
+       std::nullopt,
+       {FakeReply{200, content, 650}},
+       {"", "bytes=650-"},
+       1},
+      {"damaged content: deleted, next attempt from 0",
+       std::nullopt,
+       {FakeReply{200, std::string(1000, 'z')}},
+       {"", ""},
+       1},
+      {"206 to a request without range is refused",
+       std::nullopt,
+       {FakeReply{206, content}},
+       {"", ""},
+       1},
+      {"refused connection, then served",
+       half,
+       {FakeReply{.refuse = true}},
+       {"bytes=400-", "bytes=400-"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

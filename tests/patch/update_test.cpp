@@ -259,7 +259,9 @@ TEST_F(UpdateTest, Errors) {
   const std::string baseUrl = fileUrl(kPatchUrl, "base", "d/b.grf");
   const Case cases[] = {
       {"manifest unreachable",
-       [](UpdateTest& t) { t.http->script[t.manifestUrl()].push_back({404, ""}); },
+       [](UpdateTest& t) {
+         t.http->script[t.manifestUrl()].push_back({404, ""});
+       },
        "no se pudo contactar el servidor de parches: manifest: HTTP 404", false},
       {"unsafe core path", [](UpdateTest& t) { t.add("core", "../x", "x"); },
        "unsafe path in manifest: ../x", true},

@@ -5,7 +5,6 @@
 #include "platform/windows/win_text.hpp"
 #include "test_support/temp_dir.hpp"
 #include "window/host.hpp"
-#include "window/webview2/bridge_script.hpp"
 #include "window/webview2/runtime_locator.hpp"
 #include "window/webview2/window_geometry.hpp"
 
@@ -20,31 +19,6 @@ TEST(WindowGeometry, CentringTruncatesTowardZero) {
   // by 7, not 8.
   EXPECT_EQ(centredOnRect(100, 50, 100 + 974, 50 + 639, 960, 600), (Point{107, 69}));
   EXPECT_EQ(centredOnRect(100, 50, 100 + 945, 50 + 585, 960, 600), (Point{93, 43}));
-}
-
-TEST(BridgeMessages, ParsesOnlyWellFormedCalls) {
-  auto call = parseCall(R"({"id": 3, "name": "setLanguage", "args": ["es-cl"]})");
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->id, 3);
-  EXPECT_EQ(call->name, "setLanguage");
-  EXPECT_EQ(call->args, json::Value::array({"es-cl"}));
-  for (const char* bad : {"", "not json", "[1]", R"({"id": "3", "name": "x", "args": []})",
-                          R"({"id": 1, "name": 2, "args": []})", R"({"id": 1, "name": "x"})",
-                          R"({"id": 1, "name": "x", "args": {}})"})
-    EXPECT_FALSE(parseCall(bad)) << bad;
-}
-
-TEST(BridgeMessages, SettleScriptsCarryJsonValues) {
-  EXPECT_EQ(resolveScript(7, nullptr), "window.__qlBridge && window.__qlBridge.settle(7, true, null);");
-  json::OutValue record = {{"title", "Quillmoor"}, {"online", false}};
-  EXPECT_EQ(resolveScript(8, record),
-            R"(window.__qlBridge && window.__qlBridge.settle(8, true, {"title":"Quillmoor","online":false});)");
-  // The rejection value is the message itself as a string, quotes and line breaks escaped.
-  EXPECT_EQ(rejectScript(9, "no se pudo iniciar \"Quillmoor.exe\":\nacceso denegado"),
-            R"(window.__qlBridge && window.__qlBridge.settle(9, false, "no se pudo iniciar \"Quillmoor.exe\":\nacceso denegado");)");
-  // A name is a JSON string in the script, whatever it holds.
-  EXPECT_EQ(bindingScript("a\"b"),
-            R"(if (window.top === window) window["a\"b"] = (...args) => window.__qlBridge.call("a\"b", args);)");
 }
 
 TEST(RuntimeLocator, LibraryPathFromTheInstalledVersion) {

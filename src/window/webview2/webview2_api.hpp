@@ -94,7 +94,7 @@ struct ICoreWebView2Settings : IUnknown {
 
 // {0F99A40C-E962-4207-9E92-E3D542EFF849}
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
+  QL_UNUSED_SLOT(3);  // get_Source
   QL_UNUSED_SLOT(4);  // get_WebMessageAsJson
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* webMessageAsString) = 0;
 };

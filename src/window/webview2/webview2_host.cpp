@@ -5,14 +5,13 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <utility>
 
 #include "core/text.hpp"
 #include "platform/windows/win_text.hpp"
 #include "window/host.hpp"
-#include "window/webview2/bridge_script.hpp"
+#include "window/bridge.hpp"
 #include "window/webview2/runtime_locator.hpp"
 #include "window/webview2/webview2_api.hpp"
 #include "window/webview2/window_geometry.hpp"
@@ -27,6 +26,10 @@ using platform::win::widen;
 constexpr UINT kRunPostedWork = WM_APP + 1;
 constexpr wchar_t kWindowClass[] = L"QuillmoorLauncherWindow";
 constexpr int kIconGroup = 1;
+// A document given as a string has this address; the bridge installs itself in no other.
+constexpr const char* kPageUrl = "about:blank";
+constexpr const char* kSendExpression =
+    "((w) => (m) => w.postMessage(m))(window.chrome.webview)";
 
 // A COM object with one interface, whose Invoke forwards to a function. The runtime holds
 // references of its own, so the object lives until the last Release.
@@ -98,7 +101,8 @@ std::wstring takeCoString(LPWSTR text) {
 
 class WebView2Host final : public HostWindow {
  public:
-  explicit WebView2Host(HostWindowSettings settings) : settings_(std::move(settings)) {}
+  explicit WebView2Host(HostWindowSettings settings)
+      : settings_(std::move(settings)), bridge_(bridge::newToken()) {}
 
   ~WebView2Host() override {
     if (controller_) controller_->Close();
@@ -167,16 +171,18 @@ class WebView2Host final : public HostWindow {
   void* hostWindowHandle() override { return hwnd_; }
 
   Status bindOperation(const std::string& pageName, BoundOperation operation) override {
-    if (!operation) return fail("bind " + pageName + ": not an operation");
-    HRESULT added = webview_->AddScriptToExecuteOnDocumentCreated(
-        widen(bindingScript(pageName)).c_str(), nullptr);
-    if (FAILED(added))
-      return fail(strf("bind %s: 0x%08lx", pageName, static_cast<unsigned long>(added)));
-    operations_[pageName] = std::move(operation);
-    return ok;
+    return bridge_.bind(pageName, std::move(operation));
   }
 
   void loadPage(const std::string& html) override {
+    // The page's side of the bridge with every name bound so far, in every document created
+    // from now on (the operations are bound before the first page is loaded).
+    if (!bridgeInstalled_) {
+      const std::string script =
+          bridge::pageScript({bridge_.token(), kPageUrl, kSendExpression, bridge_.names()});
+      webview_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), nullptr);
+      bridgeInstalled_ = true;
+    }
     webview_->NavigateToString(widen(html).c_str());
   }
 
@@ -272,32 +278,16 @@ class WebView2Host final : public HostWindow {
     EventRegistrationToken token{};
     hr = webview_->add_WebMessageReceived(handler, &token);
     handler->Release();
-    if (FAILED(hr)) return hr;
-    return webview_->AddScriptToExecuteOnDocumentCreated(widen(bridgeScript()).c_str(), nullptr);
+    return hr;
   }
 
-  // A call from the page: runs the operation now, on the UI thread, and settles the page's
-  // promise on a later turn of the loop.
+  // A call from the page (only the top-level document's messages arrive here): runs the
+  // operation now, on the UI thread, and settles the page's promise on a later turn.
   void onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
-    LPWSTR source = nullptr;
-    args->get_Source(&source);
-    // Our page is a string document; a document from anywhere else gets no access.
-    std::wstring from = takeCoString(source);
-    if (from != L"about:blank" && from.rfind(L"data:", 0) != 0) return;
     LPWSTR text = nullptr;
     if (FAILED(args->TryGetWebMessageAsString(&text))) return;
-    auto call = webview2::parseCall(narrow(takeCoString(text)));
-    if (!call) return;
-    std::string script;
-    auto found = operations_.find(call->name);
-    if (found == operations_.end()) {
-      script = rejectScript(call->id, "unknown operation: " + call->name);
-    } else {
-      Result<json::OutValue> result = found->second(call->args);
-      script = result ? resolveScript(call->id, *result)
-                      : rejectScript(call->id, result.error().message());
-    }
-    postToUiThread([this, script = std::move(script)] { evalInPage(script); });
+    if (auto settle = bridge_.handle(narrow(takeCoString(text))))
+      postToUiThread([this, script = std::move(*settle)] { evalInPage(script); });
   }
 
   void runPostedWork() {
@@ -348,7 +338,8 @@ class WebView2Host final : public HostWindow {
   HWND hwnd_ = nullptr;
   ICoreWebView2Controller* controller_ = nullptr;
   ICoreWebView2* webview_ = nullptr;
-  std::map<std::string, BoundOperation> operations_;
+  bridge::Bridge bridge_;
+  bool bridgeInstalled_ = false;
 
   std::mutex queueMutex_;
   std::deque<std::function<void()>> queue_;
