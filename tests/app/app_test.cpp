@@ -287,7 +287,9 @@ TEST_F(AppTest, BindsTheElevenOperationsInOrder) {
                           "closeWindow"));
 }
 
-// Programs the App starts are replaced by scripts on PATH that record their arguments.
+#ifndef _WIN32
+// Programs the App starts are replaced by scripts on PATH that record their arguments (shell
+// scripts: the Linux desktop's programs).
 class DesktopTest : public AppTest {
  protected:
   DesktopTest() {
@@ -360,7 +362,9 @@ TEST_F(DesktopTest, PlayStartsTheGameThroughWineAndQuits) {
   EXPECT_THAT(host.events, ElementsAre("quit"));
 }
 
-TEST_F(DesktopTest, PlayWithoutTheGameIsRefusedAndTheWindowStays) {
+#endif
+
+TEST_F(AppTest, PlayWithoutTheGameIsRefusedAndTheWindowStays) {
   auto r = app->play();
   ASSERT_FALSE(r);
   EXPECT_THAT(r.error().message(), StartsWith("no se pudo iniciar Quillmoor.exe: "));

@@ -67,7 +67,7 @@ TEST(RuntimeLocator, FindsAPerUserInstallationOnlyWhenItsLibraryExists) {
     EXPECT_EQ(findInstalledRuntime(),
               location + L"\\120.0.1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
     // A library that does not load is no runtime either.
-    auto host = createHostWindow({.title = "Quillmoor", .dataFolder = dir.path("profile")});
+    auto host = createHostWindow({.title = "Quillmoor", .dataFolder = dir.path("profile"), .iconPng = {}});
     ASSERT_FALSE(host);
     EXPECT_EQ(host.error().message(), "WebView2 runtime not available");
   }
@@ -79,7 +79,7 @@ TEST(RuntimeLocator, FindsAPerUserInstallationOnlyWhenItsLibraryExists) {
 
 TEST(WebView2Host, WithoutARuntimeNoWindowIsCreated) {
   auto host = createHostWindow({.title = "Quillmoor", .width = 960, .height = 600,
-                                .dataFolder = test::TempDir().root()});
+                                .dataFolder = test::TempDir().root(), .iconPng = {}});
   ASSERT_FALSE(host);
   EXPECT_EQ(host.error().message(), "WebView2 runtime not available");
   EXPECT_EQ(FindWindowW(L"QuillmoorLauncherWindow", nullptr), nullptr);
