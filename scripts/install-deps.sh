@@ -10,7 +10,7 @@ packages=(
   libre2-dev libcpp-httplib-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64
   xvfb xauth xdotool imagemagick webp fonts-karla
-  nginx openssl curl
+  nginx openssl curl python3
   chromium
 )
 

@@ -1,6 +1,6 @@
 // UTF-8 <-> UTF-16 at the Windows calls, command lines, file times and number formatting.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,13 @@ TEST(WinText, Utf8AndUtf16RoundTrip) {
 
 TEST(WinText, BrokenInputBecomesReplacementCharacters) {
   // A byte that is not UTF-8 must not cut the text short (a path would name another file).
-  EXPECT_EQ(widen("a\xff" "b"), L"a\ufffd" L"b");
-  EXPECT_EQ(narrow(std::wstring(L"a") + wchar_t(0xd800) + L"b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(widen("a\xff"
+                  "b"),
+            L"a\ufffd"
+            L"b");
+  EXPECT_EQ(narrow(std::wstring(L"a") + wchar_t(0xd800) + L"b"),
+            "a\xef\xbf\xbd"
+            "b");
 }
 
 // What the system's own parser makes of a command line, program name excluded.
@@ -52,15 +57,14 @@ TEST(WinText, CommandLineQuoting) {
       {L"two words", L"\"two words\""},
       {L"tab\there", L"\"tab\there\""},
       {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
-      {L"C:\\path\\", L"C:\\path\\"},                     // no quotes: backslashes stay single
-      {L"C:\\my path\\", L"\"C:\\my path\\\\\""},         // doubled before the closing quote
-      {L"a\\\\\"b", L"\"a\\\\\\\\\\\"b\""},               // 2 backslashes + quote -> 5 + quote
+      {L"C:\\path\\", L"C:\\path\\"},              // no quotes: backslashes stay single
+      {L"C:\\my path\\", L"\"C:\\my path\\\\\""},  // doubled before the closing quote
+      {L"a\\\\\"b", L"\"a\\\\\\\\\\\"b\""},        // 2 backslashes + quote -> 5 + quote
       {L"https://q.example/a?b=1&c=2", L"https://q.example/a?b=1&c=2"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quoteCommandLine({c.arg}), c.quoted) << narrow(c.arg);
-    EXPECT_EQ(parsed(quoteCommandLine({c.arg})), std::vector<std::wstring>{c.arg})
-        << narrow(c.arg);
+    EXPECT_EQ(parsed(quoteCommandLine({c.arg})), std::vector<std::wstring>{c.arg}) << narrow(c.arg);
   }
   std::vector<std::wstring> several{L"url.dll,FileProtocolHandler", L"", L"a b", L"x\\\"y\\"};
   EXPECT_EQ(parsed(quoteCommandLine(several)), several);
@@ -71,10 +75,10 @@ TEST(WinText, FileTimeToUnixNanoseconds) {
     std::uint64_t fileTime;
     std::int64_t unixNs;
   } cases[] = {
-      {116444736000000000ull, 0},                                  // 1970-01-01
-      {132223104000000000ull, 1577836800ll * 1000000000},          // 2020-01-01
-      {132223104000000001ull, 1577836800ll * 1000000000 + 100},    // one tick later
-      {116444735990000000ull, -1000000000},                        // before 1970
+      {116444736000000000ull, 0},                                // 1970-01-01
+      {132223104000000000ull, 1577836800ll * 1000000000},        // 2020-01-01
+      {132223104000000001ull, 1577836800ll * 1000000000 + 100},  // one tick later
+      {116444735990000000ull, -1000000000},                      // before 1970
   };
   for (const auto& c : cases) EXPECT_EQ(fileTimeToUnixNs(c.fileTime), c.unixNs) << c.fileTime;
 }

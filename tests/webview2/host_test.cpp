@@ -26,7 +26,8 @@ TEST(RuntimeLocator, LibraryPathFromTheInstalledVersion) {
                                L"120.0.2210.91"),
             L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91"
             L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
-  EXPECT_EQ(runtimeLibraryPath(L"C:\\rt\\", L"1.2"), L"C:\\rt\\1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+  EXPECT_EQ(runtimeLibraryPath(L"C:\\rt\\", L"1.2"),
+            L"C:\\rt\\1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
   EXPECT_FALSE(runtimeLibraryPath(L"C:\\rt", L"0.0.0.0"));
   EXPECT_FALSE(runtimeLibraryPath(L"C:\\rt", L""));
   EXPECT_FALSE(runtimeLibraryPath(L"", L"120.0.2210.91"));
@@ -67,7 +68,8 @@ TEST(RuntimeLocator, FindsAPerUserInstallationOnlyWhenItsLibraryExists) {
     EXPECT_EQ(findInstalledRuntime(),
               location + L"\\120.0.1.2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
     // A library that does not load is no runtime either.
-    auto host = createHostWindow({.title = "Quillmoor", .dataFolder = dir.path("profile"), .iconPng = {}});
+    auto host =
+        createHostWindow({.title = "Quillmoor", .dataFolder = dir.path("profile"), .iconPng = {}});
     ASSERT_FALSE(host);
     EXPECT_EQ(host.error().message(), "WebView2 runtime not available");
   }
@@ -78,8 +80,11 @@ TEST(RuntimeLocator, FindsAPerUserInstallationOnlyWhenItsLibraryExists) {
 }
 
 TEST(WebView2Host, WithoutARuntimeNoWindowIsCreated) {
-  auto host = createHostWindow({.title = "Quillmoor", .width = 960, .height = 600,
-                                .dataFolder = test::TempDir().root(), .iconPng = {}});
+  auto host = createHostWindow({.title = "Quillmoor",
+                                .width = 960,
+                                .height = 600,
+                                .dataFolder = test::TempDir().root(),
+                                .iconPng = {}});
   ASSERT_FALSE(host);
   EXPECT_EQ(host.error().message(), "WebView2 runtime not available");
   EXPECT_EQ(FindWindowW(L"QuillmoorLauncherWindow", nullptr), nullptr);

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "platform/desktop.hpp"
 #include "platform/fs.hpp"
@@ -11,9 +11,8 @@ namespace ql::platform {
 using win::widen;
 
 Status startGame(const std::string& path, const std::string& workDir) {
-  auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", widen(path).c_str(),
-                                                        nullptr, widen(workDir).c_str(),
-                                                        SW_SHOWNORMAL));
+  auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+      nullptr, L"open", widen(path).c_str(), nullptr, widen(workDir).c_str(), SW_SHOWNORMAL));
   // 32 and below are failures; the thread's last error says why, in the system's words.
   if (result <= 32) return fail(win::errorText(GetLastError()));
   return ok;
@@ -24,7 +23,8 @@ Status openInBrowser(const std::string& url) {
   // game folder, the current folder) is never the one started.
   wchar_t system[MAX_PATH];
   UINT n = GetSystemDirectoryW(system, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::unexpected(win::sysError("start", "rundll32", GetLastError()));
+  if (n == 0 || n >= MAX_PATH)
+    return std::unexpected(win::sysError("start", "rundll32", GetLastError()));
   const std::string rundll32 = joinPath(win::narrow(std::wstring_view(system, n)), "rundll32.exe");
   return startDetached(rundll32, {"url.dll,FileProtocolHandler", url}, "");
 }

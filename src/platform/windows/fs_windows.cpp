@@ -10,7 +10,9 @@ namespace ql::platform {
 using win::sysError;
 using win::widen;
 
-static HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+static HANDLE asHandle(std::intptr_t h) {
+  return reinterpret_cast<HANDLE>(h);
+}
 
 Result<std::optional<FileInfo>> statFile(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -21,10 +23,11 @@ Result<std::optional<FileInfo>> statFile(const std::string& path) {
     return std::unexpected(sysError("stat", path, err));
   }
   FileInfo info;
-  info.size = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) |
-                                        data.nFileSizeLow);
-  info.modTimeNs = win::fileTimeToUnixNs((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-                                         data.ftLastWriteTime.dwLowDateTime);
+  info.size =
+      static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+  info.modTimeNs =
+      win::fileTimeToUnixNs((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                            data.ftLastWriteTime.dwLowDateTime);
   info.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return std::optional<FileInfo>(info);
 }
@@ -69,9 +72,14 @@ Result<File> File::open(const std::string& path, Mode mode) {
       disposition = OPEN_EXISTING;
       share |= FILE_SHARE_WRITE;
       break;
-    case Mode::WriteTruncate: break;
-    case Mode::WriteAppend: disposition = OPEN_ALWAYS; break;
-    case Mode::ReadWriteTruncate: access = GENERIC_READ | GENERIC_WRITE; break;
+    case Mode::WriteTruncate:
+      break;
+    case Mode::WriteAppend:
+      disposition = OPEN_ALWAYS;
+      break;
+    case Mode::ReadWriteTruncate:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
   }
   HANDLE h = CreateFileW(widen(path).c_str(), access, share, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

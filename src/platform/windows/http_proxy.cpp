@@ -20,8 +20,8 @@ bool bypassesProxy(const std::string& host, const std::string& noProxy) {
     if (entry.empty()) continue;
     if (entry == "*") return true;
     // A port only where the entry is not a bracketed IPv6 address.
-    if (auto colon = entry.rfind(':'); colon != std::string::npos && entry.back() != ']' &&
-                                       entry.find(':') == colon)
+    if (auto colon = entry.rfind(':');
+        colon != std::string::npos && entry.back() != ']' && entry.find(':') == colon)
       entry.resize(colon);
     if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
     if (entry.empty()) continue;
@@ -48,8 +48,8 @@ std::string proxyFor(const std::string& host, bool secure, const EnvLookup& env)
       if (auto v = env(name); v && !v->empty()) return *v;
     return {};
   };
-  std::string proxy = secure ? first({"https_proxy", "HTTPS_PROXY"})
-                             : first({"http_proxy", "HTTP_PROXY"});
+  std::string proxy =
+      secure ? first({"https_proxy", "HTTPS_PROXY"}) : first({"http_proxy", "HTTP_PROXY"});
   if (proxy.empty()) proxy = first({"all_proxy", "ALL_PROXY"});
   if (proxy.empty()) return {};
   if (bypassesProxy(host, first({"no_proxy", "NO_PROXY"}))) return {};

@@ -45,7 +45,9 @@ class Handle {
   HINTERNET h_;
 };
 
-std::string winHttpErrorText(DWORD code) { return win::errorText(code, L"winhttp.dll"); }
+std::string winHttpErrorText(DWORD code) {
+  return win::errorText(code, L"winhttp.dll");
+}
 
 std::string stallText(std::chrono::milliseconds d) {
   if (d.count() % 1000 == 0)
@@ -109,8 +111,8 @@ class WinHttpResponse final : public HttpResponse {
     // A connection that closes before the announced length is a broken transfer, not the
     // end of the body.
     if (got == 0 && contentLength_ >= 0 && received_ < contentLength_)
-      return std::unexpected(Error(strf("GET %s: connection closed after %lld of %lld bytes",
-                                        url_, received_, contentLength_)));
+      return std::unexpected(Error(strf("GET %s: connection closed after %lld of %lld bytes", url_,
+                                        received_, contentLength_)));
     return static_cast<std::size_t>(got);
   }
 
@@ -188,11 +190,10 @@ class WinHttpClient final : public HttpClient {
     std::lock_guard lock(mutex_);
     if (auto found = sessions_.find(proxy); found != sessions_.end()) return found->second.get();
     std::wstring wideProxy = widen(proxy);
-    Handle session(proxy.empty()
-                       ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
-                       : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                     wideProxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+    Handle session(proxy.empty() ? WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+                                 : WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                               wideProxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return nullptr;
     // No limit on a whole transfer: the receive timeout bounds each wait for data instead.
     int stall = static_cast<int>(options_.stallTimeout.count());

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "platform/process.hpp"
 #include "platform/windows/win_text.hpp"
@@ -33,9 +33,9 @@ Status startDetached(const std::string& program, const std::vector<std::string>&
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(hasFolder ? argv[0].c_str() : nullptr, commandLine.data(), nullptr,
-                      nullptr, FALSE, CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE,
-                      nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi))
+  if (!CreateProcessW(hasFolder ? argv[0].c_str() : nullptr, commandLine.data(), nullptr, nullptr,
+                      FALSE, CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, nullptr,
+                      dir.empty() ? nullptr : dir.c_str(), &si, &pi))
     return std::unexpected(win::sysError("start", program, GetLastError()));
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

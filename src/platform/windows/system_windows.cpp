@@ -45,8 +45,9 @@ bool directX9Present() {
 LocalTime localTime(std::chrono::system_clock::time_point t) {
   // FILETIME counts 100 ns ticks since 1601; the system converts with the zone's rules of
   // that date.
-  const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch())
-                         .count() / 100 + 116444736000000000ll;
+  const auto ticks =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count() / 100 +
+      116444736000000000ll;
   FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME universal, local;
   if (!FileTimeToSystemTime(&utc, &universal) ||

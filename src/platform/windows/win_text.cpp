@@ -33,8 +33,7 @@ std::string errorText(std::uint32_t code, const wchar_t* module) {
   }
   flags |= FORMAT_MESSAGE_FROM_SYSTEM;
   wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(flags, source, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                           nullptr);
+  DWORD n = FormatMessageW(flags, source, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
   if (n > 0 && buffer) text = narrow(std::wstring_view(buffer, n));
   if (buffer) LocalFree(buffer);

@@ -20,8 +20,7 @@ static std::wstring readString(HKEY root, const wchar_t* key, const wchar_t* nam
       size < sizeof(wchar_t))
     return {};
   std::wstring value(size / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, value.data(), &size) !=
-      ERROR_SUCCESS)
+  if (RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, value.data(), &size) != ERROR_SUCCESS)
     return {};
   value.resize(wcsnlen(value.c_str(), value.size()));
   return value;
@@ -31,7 +30,8 @@ std::optional<std::wstring> findInstalledRuntime() {
   const std::pair<HKEY, const wchar_t*> places[] = {{HKEY_LOCAL_MACHINE, kMachineClientKey},
                                                     {HKEY_CURRENT_USER, kUserClientKey}};
   for (const auto& [root, key] : places) {
-    auto path = runtimeLibraryPath(readString(root, key, L"location"), readString(root, key, L"pv"));
+    auto path =
+        runtimeLibraryPath(readString(root, key, L"location"), readString(root, key, L"pv"));
     if (path && GetFileAttributesW(path->c_str()) != INVALID_FILE_ATTRIBUTES) return path;
   }
   return std::nullopt;

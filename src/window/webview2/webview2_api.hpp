@@ -3,8 +3,8 @@
 // ones we never call keep their slot under a placeholder name, since only the position matters.
 #pragma once
 
-#include <windows.h>
 #include <unknwn.h>
+#include <windows.h>
 
 namespace ql::webview2 {
 

@@ -10,8 +10,8 @@
 
 #include "core/text.hpp"
 #include "platform/windows/win_text.hpp"
-#include "window/host.hpp"
 #include "window/bridge.hpp"
+#include "window/host.hpp"
 #include "window/webview2/runtime_locator.hpp"
 #include "window/webview2/webview2_api.hpp"
 #include "window/webview2/window_geometry.hpp"
@@ -28,8 +28,7 @@ constexpr wchar_t kWindowClass[] = L"QuillmoorLauncherWindow";
 constexpr int kIconGroup = 1;
 // A document given as a string has this address; the bridge installs itself in no other.
 constexpr const char* kPageUrl = "about:blank";
-constexpr const char* kSendExpression =
-    "((w) => (m) => w.postMessage(m))(window.chrome.webview)";
+constexpr const char* kSendExpression = "((w) => (m) => w.postMessage(m))(window.chrome.webview)";
 
 // A COM object with one interface, whose Invoke forwards to a function. The runtime holds
 // references of its own, so the object lives until the last Release.
@@ -54,6 +53,7 @@ class Handler : public Interface {
     if (left == 0) delete this;
     return left;
   }
+
  protected:
   Fn fn_;
   std::atomic<ULONG> refs_{1};
@@ -71,9 +71,8 @@ struct EnvironmentHandler final
 };
 
 template <class Fn>
-struct ControllerHandler final
-    : Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, Fn,
-              IID_ControllerCompletedHandler> {
+struct ControllerHandler final : Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                         Fn, IID_ControllerCompletedHandler> {
   using Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, Fn,
                 IID_ControllerCompletedHandler>::Handler;
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT code, ICoreWebView2Controller* controller) override {
@@ -128,7 +127,7 @@ class WebView2Host final : public HostWindow {
       return S_OK;
     };
     auto onEnvironment = [this, &failure, &done, onController](HRESULT code,
-                                                                ICoreWebView2Environment* env) {
+                                                               ICoreWebView2Environment* env) {
       if (FAILED(code) || !env) {
         failure = FAILED(code) ? code : E_FAIL;
         done = true;
@@ -147,7 +146,8 @@ class WebView2Host final : public HostWindow {
     std::wstring dataFolder = widen(settings_.dataFolder);
     HRESULT started = createEnvironment(true, 0, dataFolder.c_str(), nullptr, handler);
     handler->Release();
-    if (FAILED(started)) return fail(strf("WebView2: 0x%08lx", static_cast<unsigned long>(started)));
+    if (FAILED(started))
+      return fail(strf("WebView2: 0x%08lx", static_cast<unsigned long>(started)));
     // The runtime completes the creation through the thread's messages.
     MSG msg;
     while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -222,8 +222,7 @@ class WebView2Host final : public HostWindow {
     LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
     SetWindowLongPtrW(hwnd_, GWL_STYLE, style & ~static_cast<LONG_PTR>(kFramelessClearedStyle));
     Point at = centredOnRect(r.left, r.top, r.right, r.bottom, settings_.width, settings_.height);
-    SetWindowPos(hwnd_, nullptr, at.x, at.y, settings_.width, settings_.height,
-                 kFramelessPosFlags);
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, settings_.width, settings_.height, kFramelessPosFlags);
   }
 
   void beginMoveDrag() override {
@@ -243,17 +242,18 @@ class WebView2Host final : public HostWindow {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kWindowClass;
     // The executable's own icon group (none in a test program: the class then has none).
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON,
-                                             0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconGroup), IMAGE_ICON, 0,
+                                             0, LR_DEFAULTSIZE | LR_SHARED));
     wc.hIconSm = wc.hIcon;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
       return std::unexpected(platform::win::sysError("RegisterClassExW", "", GetLastError()));
     Point at = centredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                                settings_.width, settings_.height);
-    hwnd_ = CreateWindowExW(0, kWindowClass, widen(settings_.title).c_str(), WS_OVERLAPPEDWINDOW,
-                            at.x, at.y, settings_.width, settings_.height, nullptr, nullptr,
-                            instance, this);
-    if (!hwnd_) return std::unexpected(platform::win::sysError("CreateWindowExW", "", GetLastError()));
+    hwnd_ =
+        CreateWindowExW(0, kWindowClass, widen(settings_.title).c_str(), WS_OVERLAPPEDWINDOW, at.x,
+                        at.y, settings_.width, settings_.height, nullptr, nullptr, instance, this);
+    if (!hwnd_)
+      return std::unexpected(platform::win::sysError("CreateWindowExW", "", GetLastError()));
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
     SetFocus(hwnd_);
@@ -318,8 +318,12 @@ class WebView2Host final : public HostWindow {
     auto* self = reinterpret_cast<WebView2Host*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
-      case kRunPostedWork: self->runPostedWork(); return 0;
-      case WM_SIZE: self->fitBrowser(); break;
+      case kRunPostedWork:
+        self->runPostedWork();
+        return 0;
+      case WM_SIZE:
+        self->fitBrowser();
+        break;
       case WM_MOVE:
       case WM_MOVING:
         if (self->controller_) self->controller_->NotifyParentWindowPositionChanged();
@@ -327,9 +331,15 @@ class WebView2Host final : public HostWindow {
       case WM_ACTIVATE:
         if (LOWORD(wp) != WA_INACTIVE && self->controller_) self->controller_->MoveFocus(0);
         break;
-      case WM_NCLBUTTONDOWN: SetFocus(hwnd); break;
-      case WM_CLOSE: DestroyWindow(hwnd); return 0;
-      case WM_DESTROY: PostQuitMessage(0); return 0;
+      case WM_NCLBUTTONDOWN:
+        SetFocus(hwnd);
+        break;
+      case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
