@@ -15,6 +15,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"update", ql::tools::run_update,
      "update --dir DIR [--patch-url URL] [--lang ID] [--json] [--cacert FILE]"},
+    {"verify", ql::tools::run_verify,
+     "verify --dir DIR [--patch-url URL] [--json] [--cacert FILE]"},
     {"options", ql::tools::runOptions,
      "options get|set|first-run|zoom-once --dir DIR [--screen WxH]"},
 #ifndef _WIN32  // the development server is built for Linux only

@@ -64,8 +64,7 @@ int run_update(int argc, char** argv) {
   platform::HttpClientOptions http;
   http.caFile = args.caFile;
   auto patcher = NewPatcher(std::move(*cfg), args.dir, http);
-  // A development build never replaces itself: the tool updates the game, not its own file.
-  patcher->env.buildVersion = "dev";
+  patcher->env.replacesItself = false;
 
   if (!args.lang.empty()) {
     patcher->state.Lang = args.lang;

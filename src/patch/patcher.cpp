@@ -3,6 +3,7 @@
 
 #include "patch/patcher.hpp"
 #include "platform/process.hpp"
+#include "platform/system.hpp"
 
 namespace ql {
 
@@ -18,6 +19,7 @@ PatcherEnv realEnv() {
   env.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   env.now = [] { return std::chrono::steady_clock::now(); };
   env.wallClock = [] { return std::chrono::system_clock::now(); };
+  env.screenSize = [] { return platform::screenSize(); };
   return env;
 }
 

@@ -17,6 +17,7 @@
 #include "core/json.hpp"
 #include "patch/manifest.hpp"
 #include "platform/http.hpp"
+#include "platform/system.hpp"
 
 namespace ql {
 
@@ -68,6 +69,9 @@ struct PatcherEnv {
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<std::chrono::steady_clock::time_point()> now;       // report throttles
   std::function<std::chrono::system_clock::time_point()> wallClock;  // manifest address, report
+  std::function<platform::ScreenSize()> screenSize;                  // the report's screen check
+  // False in the companion tool: it brings the game up to date but never replaces its own file.
+  bool replacesItself = true;
 };
 
 struct VerifyResult {

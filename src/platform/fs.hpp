@@ -38,6 +38,11 @@ Result<std::optional<FileInfo>> statFile(const std::string& path);
 // Creates the folder and its missing parents (0755).
 Status makeDirs(const std::string& path);
 Status removeFile(const std::string& path);
+// Removes a folder, only when it is empty.
+Status removeDir(const std::string& path);
+// True when both paths exist and name the same file, however each is spelt (links, short
+// names, letter case).
+bool sameFile(const std::string& a, const std::string& b);
 // Renames, replacing an existing target.
 Status renameFile(const std::string& from, const std::string& to);
 // Lets the file be run as a program (a downloaded launcher build). Nothing to do on Windows.

@@ -11,7 +11,7 @@ Result<bool> Patcher::selfUpdate(const Manifest& manifest) {
   const LauncherInfo& published = manifest.Launcher;
   // Only equality counts: any other published build, older or newer, is installed.
   if (published.Version.empty() || published.Version == env.buildVersion) return false;
-  if (env.buildVersion == "dev") return false;
+  if (env.buildVersion == "dev" || !env.replacesItself) return false;
 
   auto exe = env.executablePath();
   if (!exe) return std::unexpected(exe.error());

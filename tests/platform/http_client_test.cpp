@@ -224,13 +224,18 @@ TEST_F(HttpClientTest, ClosedPortIsATransportError) {
   EXPECT_THAT(response.error().message(), StartsWith("GET " + url + ": "));
 }
 
-// Peak resident memory of this process in KiB (0 where the system does not tell).
+// Peak resident memory of this process in KiB; 0 where the system does not tell, and under
+// AddressSanitizer, whose quarantine keeps every freed block resident for a while.
 long peakResidentKiB() {
+#ifdef __SANITIZE_ADDRESS__
+  return 0;
+#else
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
+#endif
 }
 
 TEST_F(HttpClientTest, StreamsALargeBodyInBoundedMemory) {

@@ -46,6 +46,17 @@ Status removeFile(const std::string& path) {
   return ok;
 }
 
+Status removeDir(const std::string& path) {
+  if (::rmdir(path.c_str()) != 0) return std::unexpected(sysError("rmdir", path));
+  return ok;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 Status renameFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0)
     return std::unexpected(sysError("rename", from + " " + to));

@@ -1,6 +1,8 @@
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 
+#include <ctime>
+
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
@@ -16,9 +18,14 @@ std::optional<std::int64_t> freeSpace(const std::string& folder) {
 std::string osVersionLine() {
   struct utsname u;
   if (::uname(&u) != 0) return "Linux: ?";
-  // The release without its distribution suffix: "6.1.0-18-amd64" gives "6.1.0".
+  // The version numbers of the release without the build's suffix: "6.1.0-18-amd64" and
+  // "6.1.0+rpt-rpi-v8" give "6.1.0".
   std::string release = u.release;
-  if (auto dash = release.find('-'); dash != std::string::npos) release.resize(dash);
+  std::size_t end = 0;
+  while (end < release.size() &&
+         ((release[end] >= '0' && release[end] <= '9') || release[end] == '.'))
+    ++end;
+  if (end > 0) release.resize(end);
   return std::string(u.sysname) + ": " + release;
 }
 
@@ -32,6 +39,13 @@ bool directX9Present() {
     if (info && *info) return true;
   }
   return false;
+}
+
+LocalTime localTime(std::chrono::system_clock::time_point t) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  if (::localtime_r(&seconds, &tm) == nullptr) return {};
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
 }
 
 std::string tempDir() {
