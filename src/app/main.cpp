@@ -61,7 +61,7 @@ int main() {
 
   HostWindowSettings settings{cfg.ServerTitle, 960, 600,
                               platform::joinPath(platform::tempDir(), cfg.ServerName + "-launcher"),
-                              launcherPageAsset("LOGO")};
+                              embedded::launcherIcon};
   auto created = createHostWindow(settings);
   if (!created) {
 #ifdef _WIN32
