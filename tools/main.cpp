@@ -1,8 +1,11 @@
 // tarnwick-patch: the companion command line tool. It dispatches to one subcommand.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands.hpp"
+#include "platform/process.hpp"
 
 namespace {
 
@@ -33,6 +36,14 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Paths and texts arrive in UTF-8 on every system (the C runtime's own arguments are in
+  // the ANSI code page on Windows, which cannot hold every folder name).
+  std::vector<std::string> args = ql::platform::commandLineArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (auto& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(args.size());
+  argv = pointers.data();
   if (argc < 2) return usage();
   for (const auto& c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);

@@ -127,4 +127,7 @@ $IM \( -size ${IS}x128 gradient:'#fff6d8-#ffd08a' \) \( -size ${IS}x128 gradient
 $IM "$tmp/tile.png" "$tmp/glow.png" -composite "$tmp/qoutline.png" -composite \
     "$tmp/qgold.png" -composite -define png:exclude-chunks=date,time -strip PNG32:icon.png
 
-ls -l background.webp logo.png icon.png
+# The Windows executable's icon group carries the same picture at every size the shell asks for.
+$IM icon.png -define icon:auto-resize=256,128,64,48,32,24,16 -depth 8 ../../src/app/launcher.ico
+
+ls -l background.webp logo.png icon.png ../../src/app/launcher.ico

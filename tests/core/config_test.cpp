@@ -39,8 +39,14 @@ TEST(Config, MigrateExeName) {
        {"tarnwick.exe", "Quillmoor.exe"}, {}},
       {"folder named like the target", {"tarnwick.exe"}, {"tarnwick.exe", "dir:Quillmoor.exe"},
        {"tarnwick.exe"}, {}},
+#ifdef _WIN32
+      // Names do not differ by case here: a file "QUILLMOOR.EXE" would be the target itself.
+      {"empty and same-name entries skipped", {"", "QUILLMOOR.EXE", "old.exe"}, {"old.exe"},
+       {"Quillmoor.exe"}, {"old.exe"}},
+#else
       {"empty and same-name entries skipped", {"", "QUILLMOOR.EXE", "old.exe"},
        {"old.exe", "QUILLMOOR.EXE"}, {"Quillmoor.exe"}, {"old.exe"}},
+#endif
       {"first found wins", {"missing.exe", "a.exe", "b.exe"}, {"a.exe", "b.exe"},
        {"Quillmoor.exe", "b.exe"}, {"a.exe"}},
       {"nothing to rename", {"tarnwick.exe"}, {}, {}, {"Quillmoor.exe"}},

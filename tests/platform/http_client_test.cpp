@@ -314,7 +314,9 @@ TEST_F(HttpClientTest, TakesTheProxyFromTheEnvironment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProxyEnvironment clean;
-    setEnv(c.variable, proxy.url());
+    // The proxy by another name than the server's: Wine's WinHTTP compares host names only
+    // (not ports) and would take a proxy on 127.0.0.1 for the server itself.
+    setEnv(c.variable, "http://localhost:" + std::to_string(proxy.port()));
     if (c.noProxy) setEnv("NO_PROXY", std::string(c.noProxy));
     proxy.clearRequests();
     Fetched got = fetch("/via-proxy");

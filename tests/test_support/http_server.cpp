@@ -6,6 +6,7 @@
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -137,6 +138,24 @@ const char* reasonPhrase(int status) {
 }
 
 }  // namespace
+
+// Waits until the socket has data (or its peer closed it); false once the server stops.
+// Wine does not wake a blocked recv() when another thread shuts the socket down, so the
+// wait goes in short slices that look at the stop flag between them.
+bool HttpTestServer::waitReadable(std::intptr_t socket) {
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return false;
+    }
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(native(socket), &set);
+    timeval slice{0, 50000};
+    int ready = ::select(static_cast<int>(native(socket)) + 1, &set, nullptr, nullptr, &slice);
+    if (ready != 0) return ready > 0;
+  }
+}
 
 struct HttpTestServer::Content {
   std::string bytes;
@@ -297,6 +316,7 @@ void HttpTestServer::serveConnection(Connection* connection) {
     std::size_t end;
     while ((end = connection->received.find("\r\n\r\n")) == std::string::npos) {
       if (connection->received.size() > kMaxHeaderBytes) break;
+      if (!waitReadable(native(connection->socket))) break;
       char buffer[4096];
       int n = ::recv(native(connection->socket), buffer, sizeof buffer, 0);
       if (n <= 0) break;

@@ -102,6 +102,7 @@ class HttpTestServer {
   bool sendBody(Connection& connection, const Content& content, std::int64_t from,
                 std::int64_t length, const HttpFault& fault);
   bool sendAll(Connection& connection, const char* data, std::size_t size);
+  bool waitReadable(Socket socket);
   // Waits up to `duration`; false when the server is stopping.
   bool pause(std::chrono::milliseconds duration);
   std::shared_ptr<const Content> findContent(const std::string& path) const;

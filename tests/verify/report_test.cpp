@@ -1,7 +1,9 @@
 #include "verify/report.hpp"
 
 #include <gtest/gtest.h>
+#ifdef QL_COMPARE_WITH_RE2
 #include <re2/re2.h>
+#endif
 
 #include <random>
 #include <string>
@@ -21,7 +23,8 @@ TEST(Report, JoinsLinesWithCrLfAndNoBreakAfterTheLast) {
 }
 
 // Random texts built from pieces that make the patterns match, almost match, or fail late.
-std::string randomText(std::mt19937& rng, const std::vector<std::string>& pieces, int maxPieces) {
+[[maybe_unused]] std::string randomText(std::mt19937& rng, const std::vector<std::string>& pieces,
+                                        int maxPieces) {
   std::uniform_int_distribution<int> count(0, maxPieces);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::string text;
@@ -48,6 +51,7 @@ TEST(HashedBaseFile, Cases) {
   for (const auto& c : cases) EXPECT_EQ(isHashedBaseFile(c.path), c.hashed) << c.path;
 }
 
+#ifdef QL_COMPARE_WITH_RE2
 TEST(HashedBaseFile, AgreesWithTheRegularExpression) {
   const RE2 pattern("(?i)\\.(grf|gpf|dll|exe|asi|flt|mp3|wav|bik|ttf|m3d|mix|bin)$");
   ASSERT_TRUE(pattern.ok());
@@ -73,6 +77,8 @@ TEST(HashedBaseFile, AgreesWithTheRegularExpression) {
     ASSERT_EQ(isHashedBaseFile(path), RE2::PartialMatch(path, pattern)) << path;
   }
 }
+
+#endif
 
 TEST(ScreenSetting, Cases) {
   struct Case {
@@ -101,6 +107,7 @@ TEST(ScreenSetting, Cases) {
   }
 }
 
+#ifdef QL_COMPARE_WITH_RE2
 // The scanner against `OptionInfoList\["KEY"\]\s*=\s*(\S+)` with the given RE2 options.
 void compareScreenSetting(const RE2::Options& options, const std::vector<std::string>& pieces,
                           unsigned seed) {
@@ -150,6 +157,8 @@ TEST(ScreenSetting, AgreesWithTheRegularExpressionOnAnyBytes) {
   latin1.set_encoding(RE2::Options::EncodingLatin1);
   compareScreenSetting(latin1, pieces, 42);
 }
+
+#endif
 
 TEST(SpecialCharacter, Cases) {
   struct Case {

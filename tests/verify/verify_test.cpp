@@ -102,7 +102,7 @@ std::vector<std::string> linesOf(const std::string& report) {
 
 class VerifyTest : public ::testing::Test {
  protected:
-  VerifyTest() : wine("WINEPREFIX", dir.path("wine")) {
+  VerifyTest() : wine(kSystemFolders, dir.path("wine")) {
     useFolder("Juegos/Quillmoor");
     manifest.Version = "7";
     manifest.Launcher.Version = kBuild;
@@ -180,7 +180,12 @@ class VerifyTest : public ::testing::Test {
   test::TempDir dir;
   std::string folder;
   std::string root;
-  test::ScopedEnv wine;  // an empty prefix: no DirectX 9
+#ifdef _WIN32
+  static constexpr const char* kSystemFolders = "SystemRoot";
+#else
+  static constexpr const char* kSystemFolders = "WINEPREFIX";
+#endif
+  test::ScopedEnv wine;  // empty system folders: no DirectX 9
   Manifest manifest;
   std::optional<std::string> manifestText;  // served in place of the manifest when set
   State state;

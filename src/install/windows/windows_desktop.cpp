@@ -10,14 +10,14 @@
 #include "install/system_desktop.hpp"
 #include "patch/patcher.hpp"
 #include "platform/process.hpp"
-#include "platform/windows/utf16.hpp"
+#include "platform/windows/win_text.hpp"
 
 namespace ql {
 
 namespace {
 
-using platform::narrow;
-using platform::widen;
+using platform::win::narrow;
+using platform::win::widen;
 
 bool isRegularFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());

@@ -2,9 +2,11 @@
 #include <windows.h>
 
 #include "platform/fs.hpp"
-#include "platform/windows/utf16.hpp"
+#include "platform/windows/win_text.hpp"
 
 namespace ql::platform {
+
+using win::widen;
 
 namespace {
 
@@ -24,7 +26,7 @@ bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 Status removeDir(const std::string& path) {
   if (!RemoveDirectoryW(widen(path).c_str()))
-    return fail("rmdir " + path + ": error " + std::to_string(GetLastError()));
+    return std::unexpected(win::sysError("rmdir", path, GetLastError()));
   return ok;
 }
 
