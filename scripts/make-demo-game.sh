@@ -70,8 +70,8 @@ cat >"$site/patch/manifest.json" <<JSON
 }
 JSON
 
-mkdir -p "$site/launcher"
-cat >"$site/launcher/fondo" <<'HTML'
+mkdir -p "$site/launcher/fondo"
+cat >"$site/launcher/fondo/index.html" <<'HTML'
 <!doctype html><html><head><meta charset="utf-8"><style>
 html,body{margin:0;height:100%;overflow:hidden;background:transparent}
 .glow{position:absolute;inset:0;background:radial-gradient(circle at 75% 40%,#ffb35c33,transparent 45%);

@@ -8,5 +8,6 @@ namespace ql::tools {
 int run_update(int argc, char** argv);
 int run_verify(int argc, char** argv);
 int run_serve(int argc, char** argv);
+int runOptions(int argc, char** argv);
 
 }  // namespace ql::tools

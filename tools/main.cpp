@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
      "update --dir DIR [--patch-url URL] [--lang ID] [--json] [--cacert FILE]"},
     {"verify", ql::tools::run_verify,
      "verify --dir DIR [--patch-url URL] [--json] [--cacert FILE]"},
+    {"options", ql::tools::runOptions,
+     "options get|set|first-run|zoom-once --dir DIR [--screen WxH]"},
 #ifndef _WIN32  // the development server is built for Linux only
     {"serve", ql::tools::run_serve, "serve DIR [--host 127.0.0.1] [--port N]"},
 #endif

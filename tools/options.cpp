@@ -1,6 +1,4 @@
 // tarnwick-patch options get|set|first-run|zoom-once --dir DIR [--screen WxH]
-#include "options.hpp"
-
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -8,6 +6,7 @@
 #include <string_view>
 
 #include "app/app.hpp"
+#include "commands.hpp"
 
 namespace ql::tools {
 namespace {

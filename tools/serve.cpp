@@ -36,6 +36,8 @@ std::optional<std::string> servedFile(const std::string& root, const std::string
   if (ec) return std::nullopt;
   // Resolving links last catches a link inside the folder that points out of it.
   fs::path target = fs::canonical(base / relative, ec);
+  // A folder is served by its index page, as static servers do.
+  if (!ec && fs::is_directory(target, ec)) target = fs::canonical(target / "index.html", ec);
   if (ec || !fs::is_regular_file(target, ec)) return std::nullopt;
   auto [rootEnd, targetAt] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
   if (rootEnd != base.end()) return std::nullopt;
@@ -43,6 +45,27 @@ std::optional<std::string> servedFile(const std::string& root, const std::string
 }
 
 namespace {
+
+// The media type a browser needs to show a page of the site; game files are plain bytes.
+const char* contentType(const std::string& path) {
+  static constexpr std::pair<std::string_view, const char*> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".css", "text/css"},
+      {".js", "text/javascript"},
+      {".json", "application/json"},
+      {".png", "image/png"},
+      {".webp", "image/webp"},
+      {".jpg", "image/jpeg"},
+      {".mp4", "video/mp4"},
+      {".webm", "video/webm"},
+      {".txt", "text/plain; charset=utf-8"},
+  };
+  for (const auto& [suffix, type] : kTypes)
+    if (path.size() >= suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return type;
+  return "application/octet-stream";
+}
 
 // True when one of the ranges asks for a byte the file has ("N-" or "N-M" with N inside the
 // file, or a non-empty suffix "-N").
@@ -79,14 +102,15 @@ DevServer::DevServer(std::string root) : impl_(std::make_unique<Impl>()) {
       res.set_header("Content-Range", strf("bytes */%llu", static_cast<unsigned long long>(size)));
       return;
     }
+    const char* type = contentType(*path);
     if (size == 0) {
-      res.set_content("", "application/octet-stream");
+      res.set_content("", type);
       return;
     }
     // Streamed block by block from the requested offset: game files are far larger than the
     // memory a development server should take.
     res.set_content_provider(
-        static_cast<std::size_t>(size), "application/octet-stream",
+        static_cast<std::size_t>(size), type,
         [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           char buffer[64 * 1024];
           file->seekg(static_cast<std::streamoff>(offset));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the launcher's own artwork: the banner background (a moor at dusk, 1280 x 864 WebP) and
-# the QUILLMOOR wordmark (1124 x 247 PNG with transparency). Everything is drawn from shapes and
+# Draws the launcher's own artwork: the banner background (a moor at dusk, 1280 x 864 WebP),
+# the QUILLMOOR wordmark (1124 x 247 PNG with transparency) and the application icon (a gold Q
+# on a dusk tile, 256 x 256 PNG with transparency, scaled down for the smaller icon sizes). Everything is drawn from shapes and
 # gradients, without random sources, so a re-run gives the same pictures.
 # Needs: apt-get install -y imagemagick webp fonts-karla
 set -euo pipefail
@@ -111,4 +112,22 @@ $IM -size ${LW}x${LH} xc:none "$tmp/shadow.png" -composite "$tmp/outline.png" -c
     "$tmp/gold.png" -composite "$tmp/rule.png" -composite \
     -define png:exclude-chunks=date,time -strip PNG32:logo.png
 
-ls -l background.webp logo.png
+# Icon: the wordmark's gold Q on a rounded dusk tile with a thin gold border.
+IS=256
+$IM -size ${IS}x${IS} xc:none -fill '#1b1233' -stroke '#ffb35c' -strokewidth 6 \
+    -draw 'roundrectangle 8,8 247,247 44,44' "$tmp/tile.png"
+$IM \( -size ${IS}x${IS} radial-gradient:'rgba(242,154,98,0.55)-rgba(0,0,0,0)' \) \
+    "$tmp/tile.png" -compose DstIn -composite "$tmp/glow.png"
+$IM -size ${IS}x${IS} xc:none -font "$FONT" -pointsize 210 -gravity center -fill white \
+    -annotate +0-6 Q "$tmp/qmask.png"
+$IM -size ${IS}x${IS} xc:none -font "$FONT" -pointsize 210 -gravity center -fill '#2a1608' \
+    -stroke '#2a1608' -strokewidth 14 -annotate +0-6 Q "$tmp/qoutline.png"
+$IM \( -size ${IS}x128 gradient:'#fff6d8-#ffd08a' \) \( -size ${IS}x128 gradient:'#ffb35c-#b9621f' \) \
+    -append "$tmp/qmask.png" -compose CopyOpacity -composite "$tmp/qgold.png"
+$IM "$tmp/tile.png" "$tmp/glow.png" -composite "$tmp/qoutline.png" -composite \
+    "$tmp/qgold.png" -composite -define png:exclude-chunks=date,time -strip PNG32:icon.png
+
+# The Windows executable's icon group carries the same picture at every size the shell asks for.
+$IM icon.png -define icon:auto-resize=256,128,64,48,32,24,16 -depth 8 ../../src/app/launcher.ico
+
+ls -l background.webp logo.png icon.png ../../src/app/launcher.ico

@@ -32,6 +32,12 @@ void startTask(App& app, Task task) {
     if (app.busy) return;
     app.busy = true;
   }
+  if (task == Task::Verify) {
+    // The report names the screen size. The toolkit may only be asked on the UI thread, so
+    // the task gets the size seen when the check was requested.
+    const platform::ScreenSize screen = app.screenSize();
+    app.patcher.env.screenSize = [screen] { return screen; };
+  }
   auto run = [&app, task] {
     struct ClearBusy {
       App& app;

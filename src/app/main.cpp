@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "app/bindings.hpp"
 #include "config/config.hpp"
+#include "install/system_desktop.hpp"
 #include "patch/patcher.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
@@ -44,10 +45,9 @@ int main() {
 
   std::string root = platform::getEnv("VELD_CLIENT_DIR").value_or("");
   if (root.empty()) {
-    // ---- Install placement --------------------------------------------------------------
-    // A build other than "dev" settles its install folder here: settle(exePath, cfg) answers
-    // yes when this process must end now (exit status 0, before any state is read).
-    // -------------------------------------------------------------------------------------
+    // A release build first settles where it runs: it may hand over to the installed copy
+    // or install itself, and then this process ends here, before any state is read.
+    if (buildVersion != "dev" && settleAtStart(exePath, cfg)) endProcess(0);
     root = exeDir;
   }
 
@@ -61,7 +61,7 @@ int main() {
 
   HostWindowSettings settings{cfg.ServerTitle, 960, 600,
                               platform::joinPath(platform::tempDir(), cfg.ServerName + "-launcher"),
-                              launcherPageAsset("LOGO")};
+                              embedded::launcherIcon};
   auto created = createHostWindow(settings);
   if (!created) {
 #ifdef _WIN32

@@ -33,4 +33,8 @@ std::string launcherPage();
 // page has no such file.
 std::string_view launcherPageAsset(std::string_view name);
 
+namespace embedded {
+extern const std::string_view launcherIcon;  // the application icon, 256 x 256 PNG
+}
+
 }  // namespace ql

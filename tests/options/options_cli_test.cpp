@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "options.hpp"
+#include "commands.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace ql::tools {

@@ -18,6 +18,7 @@ TEST(ServedFileTest, StaysInsideTheFolder) {
   test::TempDir outside;
   root.write("a.txt", "a");
   root.write("sub/b.txt", "b");
+  root.write("page/index.html", "<p>");
   outside.write("secret.txt", "secret");
   std::filesystem::create_symlink(outside.path("secret.txt"), root.path("link-out"));
   std::filesystem::create_symlink(outside.root(), root.path("dir-out"));
@@ -39,6 +40,8 @@ TEST(ServedFileTest, StaysInsideTheFolder) {
       {"/dir-out/secret.txt", std::nullopt},
       {"/sub\\..\\a.txt", std::nullopt},
       {"/sub", std::nullopt},
+      {"/page", canonical(root.path("page/index.html"))},
+      {"/page/", canonical(root.path("page/index.html"))},
       {"/missing", std::nullopt},
       {"a.txt", std::nullopt},
   };

@@ -49,11 +49,6 @@ namespace ql::gtk {
   X(gdk_pixbuf_loader_write)                                                                   \
   X(gdk_pixbuf_loader_close)                                                                   \
   X(gdk_pixbuf_loader_get_pixbuf)                                                              \
-  X(gdk_pixbuf_get_width)                                                                      \
-  X(gdk_pixbuf_get_height)                                                                     \
-  X(gdk_pixbuf_new)                                                                            \
-  X(gdk_pixbuf_fill)                                                                           \
-  X(gdk_pixbuf_composite)                                                                      \
   X(jsc_value_to_string)                                                                       \
   X(webkit_javascript_result_get_js_value)                                                     \
   X(webkit_website_data_manager_new)                                                           \

@@ -188,20 +188,7 @@ class GtkHost final : public HostWindow {
                                    png.size(), nullptr) &&
         g_.gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* art = loaded ? g_.gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (art) {
-      // The art is wide; the icon is square, so the art is centred on a clear square.
-      constexpr int side = 256;
-      int w = g_.gdk_pixbuf_get_width(art), h = g_.gdk_pixbuf_get_height(art);
-      double scale = static_cast<double>(side) / std::max(w, h);
-      int dw = std::max(1, static_cast<int>(w * scale)), dh = std::max(1, static_cast<int>(h * scale));
-      GdkPixbuf* icon = g_.gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, side, side);
-      g_.gdk_pixbuf_fill(icon, 0);
-      int ox = (side - dw) / 2, oy = (side - dh) / 2;
-      g_.gdk_pixbuf_composite(art, icon, ox, oy, dw, dh, ox, oy, scale, scale,
-                              GDK_INTERP_BILINEAR, 255);
-      g_.gtk_window_set_icon(asWindow(), icon);
-      g_.g_object_unref(icon);
-    }
+    if (art) g_.gtk_window_set_icon(asWindow(), art);
     if (!loaded) g_.gdk_pixbuf_loader_close(loader, nullptr);
     g_.g_object_unref(loader);
   }
