@@ -1,6 +1,8 @@
 // UTF-8 <-> UTF-16 at the Windows calls, command lines, file times and number formatting.
-#include <shellapi.h>
+// windows.h first: the other system headers rely on its types.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 

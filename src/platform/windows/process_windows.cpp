@@ -1,5 +1,7 @@
-#include <shellapi.h>
+// windows.h first: the other system headers rely on its types.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "platform/process.hpp"
 #include "platform/windows/win_text.hpp"

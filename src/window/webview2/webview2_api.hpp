@@ -3,8 +3,10 @@
 // ones we never call keep their slot under a placeholder name, since only the position matters.
 #pragma once
 
-#include <unknwn.h>
+// windows.h first: the other system headers rely on its types.
 #include <windows.h>
+
+#include <unknwn.h>
 
 namespace ql::webview2 {
 
