@@ -87,9 +87,10 @@ TEST(LauncherEndToEnd, UpdatesTheGameAndStartsIt) {
     ASSERT_FALSE(exited()) << "the launcher ended early, status " << status;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  for (const auto& [group, files] : groups)
-    if (group != "lang/en")
-      for (const auto& [path, bytes] : files) EXPECT_EQ(dir.read("game/" + path), bytes) << path;
+  for (const auto& [group, files] : groups) {
+    if (group == "lang/en") continue;
+    for (const auto& [path, bytes] : files) EXPECT_EQ(dir.read("game/" + path), bytes) << path;
+  }
   EXPECT_EQ(dir.read("game/data/texts.txt"), "hola");
 
   // Let the page show its ready state, then keep a picture of it.
